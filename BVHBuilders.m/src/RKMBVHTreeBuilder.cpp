@@ -1,0 +1,394 @@
+#include "RKMBVHNode.h"
+#include "RKMBVHNodeIterator.h"
+#include "RKMBVHTree.h"
+#include "RKMBVHTreeBuilder.h"
+#include "RKMPolyBVBVOperations.h"
+#include "RKMPolyBVClone.h"
+#include "RKMPolyBVProperties.h"
+#include "RKMPolyBoundingVolume.h"
+#include "RKMPolyDebugStackTrace.h"
+
+#include "RKMMathBox.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+namespace
+{
+bool Usable(const RKMBVHNode *n) { return n && n->GetFirstBoundingVolume(); }
+
+// The inner nodes of one build. On failure they are unlinked from their children (the leaves stay the
+// caller's, the inner nodes are freed one by one) and deleted.
+class Build
+{
+public:
+  ~Build()
+  {
+    if (m_keep)
+      return;
+    for (RKMBVHNode *n : m_inner)
+    {
+      n->RemoveAllChildren();
+      delete n;
+    }
+  }
+
+  // A new inner node over children (two or more, non-null), its volume cloned from the first child's
+  // and grown over each. Null when memory runs out.
+  RKMBVHNode *Parent(RKMBVHNodeConst *const *children, size_t count)
+  {
+    RKMBVHNode *node = Empty(children[0]);
+    if (!node)
+      return nullptr;
+    for (size_t i = 0; i < count; ++i)
+      if (node->AbsorbChild(children[i]) <= 0)
+        return nullptr;
+    return node;
+  }
+
+  // A new inner node without children, its volume cloned from model's. Null when memory runs out.
+  RKMBVHNode *Empty(const RKMBVHNodeConst *model)
+  {
+    RKMPolyBoundingVolume *volume = RKMPolyBVClone::Clone(model->GetFirstBoundingVolume());
+    if (!volume)
+      return nullptr;
+    RKMBVHNode *node = new RKMBVHNode(volume);
+    if (!node)
+    {
+      delete volume;
+      return nullptr;
+    }
+    try
+    {
+      m_inner.push_back(node);
+    }
+    catch (...)
+    {
+      delete node;
+      return nullptr;
+    }
+    return node;
+  }
+
+  // Wraps the root into a tree; on failure the build is undone.
+  HRESULT Finish(RKMBVHNodeConst *root, RKMBVHTree *&tree)
+  {
+    RKMBVHTree *made = new (std::nothrow) RKMBVHTree(static_cast<RKMBVHNode *>(root));
+    if (!made)
+      return E_OUTOFMEMORY;
+    m_keep = true;
+    tree = made;
+    return S_OK;
+  }
+
+private:
+  std::vector<RKMBVHNode *> m_inner;
+  bool m_keep = false;
+};
+
+// The usable leaves of the iterator in order; false when memory runs out.
+bool Collect(RKMBVHNodeIterator &leaves, std::vector<RKMBVHNodeConst *> &usable)
+{
+  try
+  {
+    for (leaves.Begin(); !leaves.End(); ++leaves)
+    {
+      RKMBVHNode *n = *leaves;
+      if (Usable(n))
+        usable.push_back(n);
+    }
+  }
+  catch (...)
+  {
+    return false;
+  }
+  return true;
+}
+
+int Cell(double v, double lower, double scale)
+{
+  // Clamped into the grid: a centre on the upper limit, or a NaN, still lands in a cell.
+  const double x = (v - lower) * scale;
+  if (!(x >= 0.0))
+    return 0;
+  if (x >= 15.0)
+    return 15;
+  return static_cast<int>(x);
+}
+}
+
+HRESULT RKMBVHTreeBuilder::Run(RKMBVHNodeIterator &leaves, RKMBVHTree *&tree) const
+{
+  RKMPolyDebugStackTrace scope(R"(RKMBVHTreeBuilder::Run [RezazizuviVaveverodiz\BVHBuilders.m\src\RKMBVHTreeBuilder:105])",
+                               11);
+  switch (optimization)
+  {
+  case NoOptim:
+    return RunNoOptim(leaves, tree);
+  case Basic:
+    return RunBasic(leaves, tree);
+  case Best:
+    return RunBest(leaves, tree);
+  }
+  return E_NOTIMPL;
+}
+
+RKMBVHNode *RKMBVHTreeBuilder::GetUnionFather(RKMBVHNodeConst *a, RKMBVHNodeConst *b) const
+{
+  if (!a || !b || !a->GetFirstBoundingVolume() || !b->GetFirstBoundingVolume())
+    return nullptr;
+  RKMPolyBoundingVolume *volume = RKMPolyBVClone::Clone(a->GetFirstBoundingVolume());
+  if (!volume)
+    return nullptr;
+  RKMBVHNode *node = new RKMBVHNode(volume);
+  if (!node)
+  {
+    delete volume;
+    return nullptr;
+  }
+  node->AbsorbChild(a);
+  node->AbsorbChild(b);
+  return node;
+}
+
+HRESULT RKMBVHTreeBuilder::RunNoOptim(RKMBVHNodeIterator &leaves, RKMBVHTree *&tree) const
+{
+  leaves.Begin();
+  if (leaves.End())
+    return E_INVALIDARG;
+  std::vector<RKMBVHNodeConst *> usable;
+  if (!Collect(leaves, usable))
+    return E_OUTOFMEMORY;
+  if (usable.empty())
+    return E_INVALIDARG;
+  Build build;
+  if (usable.size() == 1)
+    return build.Finish(usable[0], tree);
+  // The root's volume starts from the second usable leaf's, then grows over every leaf.
+  RKMBVHNode *root = build.Empty(usable[1]);
+  if (!root)
+    return E_OUTOFMEMORY;
+  for (RKMBVHNodeConst *leaf : usable)
+    if (root->AbsorbChild(leaf) <= 0)
+      return E_OUTOFMEMORY;
+  return build.Finish(root, tree);
+}
+
+HRESULT RKMBVHTreeBuilder::RunBasic(RKMBVHNodeIterator &leaves, RKMBVHTree *&tree) const
+{
+  leaves.Begin();
+  if (leaves.End())
+    return E_INVALIDARG;
+  std::vector<RKMBVHNodeConst *> usable;
+  if (!Collect(leaves, usable))
+    return E_OUTOFMEMORY;
+  const size_t n = usable.size();
+  if (n == 0)
+    return E_INVALIDARG;
+  Build build;
+  if (n == 1)
+    return build.Finish(usable[0], tree);
+  if (n == 2)
+  {
+    RKMBVHNode *root = build.Empty(usable[1]);
+    if (!root)
+      return E_OUTOFMEMORY;
+    for (RKMBVHNodeConst *leaf : usable)
+      if (root->AbsorbChild(leaf) <= 0)
+        return E_OUTOFMEMORY;
+    return build.Finish(root, tree);
+  }
+
+  constexpr int kCells = 16 * 16 * 16;
+  std::vector<RKMMathPoint> centres;
+  // The grid lives on the heap: 4096 cell lists and node slots are too much for a thread's stack.
+  std::vector<std::vector<RKMBVHNodeConst *>> cells;
+  std::vector<RKMBVHNodeConst *> grid, level;
+  try
+  {
+    centres.reserve(n);
+    cells.resize(kCells);
+    grid.assign(kCells, nullptr);
+    level.reserve(kCells);
+  }
+  catch (...)
+  {
+    return E_OUTOFMEMORY;
+  }
+  RKMMathBox bounds;
+  for (RKMBVHNodeConst *leaf : usable)
+  {
+    centres.push_back(RKMPolyBVProperties::GetCenter(leaf->GetFirstBoundingVolume()));
+    bounds.AddInside(centres.back());
+  }
+  double lo[3], hi[3];
+  bounds.GetLimits(lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
+  double scale[3];
+  for (int a = 0; a < 3; ++a)
+  {
+    lo[a] -= 0.01;
+    hi[a] += 0.01;
+    scale[a] = 16.0 / (hi[a] - lo[a]);
+  }
+  try
+  {
+    for (size_t k = 0; k < n; ++k)
+    {
+      const int ix = Cell(centres[k].x, lo[0], scale[0]), iy = Cell(centres[k].y, lo[1], scale[1]),
+                iz = Cell(centres[k].z, lo[2], scale[2]);
+      cells[static_cast<size_t>((ix * 16 + iy) * 16 + iz)].push_back(usable[k]);
+    }
+  }
+  catch (...)
+  {
+    return E_OUTOFMEMORY;
+  }
+  // Level 0: one node per cell of two or more leaves.
+  for (int c = 0; c < kCells; ++c)
+  {
+    std::vector<RKMBVHNodeConst *> &cell = cells[static_cast<size_t>(c)];
+    if (cell.size() == 1)
+      grid[static_cast<size_t>(c)] = cell[0];
+    else if (cell.size() > 1 && !(grid[static_cast<size_t>(c)] = build.Parent(cell.data(), cell.size())))
+      return E_OUTOFMEMORY;
+  }
+  // Each coarser level gathers 2 × 2 × 2 cells; a single result passes up, never a one-child node.
+  for (int m = 8; m >= 1; m /= 2)
+  {
+    const int fine = 2 * m;
+    level.clear();
+    for (int x = 0; x < m; ++x)
+      for (int y = 0; y < m; ++y)
+        for (int z = 0; z < m; ++z)
+        {
+          RKMBVHNodeConst *gathered[8];
+          size_t count = 0;
+          for (int d = 0; d < 8; ++d)
+          {
+            const int fx = 2 * x + (d >> 2), fy = 2 * y + ((d >> 1) & 1), fz = 2 * z + (d & 1);
+            if (RKMBVHNodeConst *node = grid[static_cast<size_t>((fx * fine + fy) * fine + fz)])
+              gathered[count++] = node;
+          }
+          RKMBVHNodeConst *result = nullptr;
+          if (count == 1)
+            result = gathered[0];
+          else if (count > 1 && !(result = build.Parent(gathered, count)))
+            return E_OUTOFMEMORY;
+          grid[static_cast<size_t>((x * m + y) * m + z)] = result;
+          if (result)
+            level.push_back(result);
+        }
+  }
+  if (level.empty())
+    return E_FAIL;
+  RKMBVHNodeConst *root = level[0];
+  if (level.size() > 1 && !(root = build.Parent(level.data(), level.size())))
+    return E_OUTOFMEMORY;
+  return build.Finish(root, tree);
+}
+
+HRESULT RKMBVHTreeBuilder::RunBest(RKMBVHNodeIterator &leaves, RKMBVHTree *&tree) const
+{
+  leaves.Begin();
+  if (leaves.End())
+    return E_INVALIDARG;
+  std::vector<RKMBVHNodeConst *> usable;
+  if (!Collect(leaves, usable))
+    return E_OUTOFMEMORY;
+  const size_t n = usable.size();
+  if (n == 0)
+    return E_INVALIDARG;
+  Build build;
+  if (n == 1)
+    return build.Finish(usable[0], tree);
+
+  // Clusters, each a node (an input leaf or a node made here) with its best partner and the cost of
+  // merging with it (the volume of their union). Costs order with NaN last, so the choice is total.
+  struct Cluster
+  {
+    RKMBVHNodeConst *node;
+    bool leaf;
+    bool alive;
+    size_t partner;
+    double cost;
+  };
+  std::vector<Cluster> clusters;
+  try
+  {
+    clusters.reserve(n);
+  }
+  catch (...)
+  {
+    return E_OUTOFMEMORY;
+  }
+  for (RKMBVHNodeConst *leaf : usable)
+    clusters.push_back({leaf, true, true, 0, 0.0});
+  auto less = [](double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; };
+  auto bestPartner = [&](size_t i) {
+    Cluster &c = clusters[i];
+    bool found = false;
+    for (size_t j = 0; j < clusters.size(); ++j)
+    {
+      if (j == i || !clusters[j].alive)
+        continue;
+      const double cost = RKMPolyBVBVOperations::GetVolumeOfUnion(c.node->GetFirstBoundingVolume(),
+                                                                  clusters[j].node->GetFirstBoundingVolume());
+      if (!found || less(cost, c.cost))
+      {
+        c.partner = j;
+        c.cost = cost;
+        found = true;
+      }
+    }
+  };
+  for (size_t i = 0; i < n; ++i)
+    bestPartner(i);
+  size_t alive = n;
+  while (alive > 2)
+  {
+    size_t a = n;
+    for (size_t i = 0; i < clusters.size(); ++i)
+      if (clusters[i].alive && (a == n || less(clusters[i].cost, clusters[a].cost)))
+        a = i;
+    const size_t b = clusters[a].partner;
+    Cluster &A = clusters[a], &B = clusters[b];
+    const double vA = RKMPolyBVProperties::GetVolume(A.node->GetFirstBoundingVolume());
+    const double vB = RKMPolyBVProperties::GetVolume(B.node->GetFirstBoundingVolume());
+    const double c = A.cost;
+    RKMBVHNodeConst *merged;
+    // Two input leaves, or a union much larger than both, get a new parent; otherwise the smaller joins
+    // the larger as one more child. An input leaf never gains children.
+    if ((A.leaf && B.leaf) || (c > 3.0 * vA && c > 3.0 * vB))
+    {
+      RKMBVHNodeConst *pair[2] = {A.node, B.node};
+      if (!(merged = build.Parent(pair, 2)))
+        return E_OUTOFMEMORY;
+    }
+    else
+    {
+      const bool intoB = A.leaf || (!B.leaf && !(vA > vB));
+      RKMBVHNode *target = static_cast<RKMBVHNode *>(intoB ? B.node : A.node);
+      if (target->AbsorbChild(intoB ? A.node : B.node) <= 0)
+        return E_OUTOFMEMORY;
+      merged = target;
+    }
+    B.node = merged;
+    B.leaf = false;
+    A.alive = false;
+    --alive;
+    for (size_t i = 0; i < clusters.size(); ++i)
+      if (clusters[i].alive && (i == b || clusters[i].partner == a || clusters[i].partner == b))
+        bestPartner(i);
+  }
+  RKMBVHNodeConst *last[2];
+  size_t count = 0;
+  for (const Cluster &c : clusters)
+    if (c.alive)
+      last[count++] = c.node;
+  RKMBVHNode *root = build.Parent(last, count);
+  if (!root)
+    return E_OUTOFMEMORY;
+  return build.Finish(root, tree);
+}
