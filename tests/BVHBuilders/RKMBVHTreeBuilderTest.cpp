@@ -72,9 +72,7 @@ HRESULT Build(Strategy s, LeafSet &set, RKMBVHTree *&tree)
   return hr;
 }
 
-class RKMBVHTreeBuilderRandom : public ::testing::TestWithParam<std::tuple<Strategy, size_t>>
-{
-};
+using RKMBVHTreeBuilderRandom = ::testing::TestWithParam<std::tuple<Strategy, size_t>>;
 
 TEST_P(RKMBVHTreeBuilderRandom, EveryUsableLeafOnceUnderEnclosingParents)
 {
@@ -90,8 +88,7 @@ TEST_P(RKMBVHTreeBuilderRandom, EveryUsableLeafOnceUnderEnclosingParents)
     const std::vector<LeafState> before = States(set.usable);
     RKMBVHTree *tree;
     ASSERT_EQ(Build(s, set, tree), S_OK);
-    ASSERT_TRUE(tree != kUntouched && tree);
-    EXPECT_EQ(tree->GetRefCount(), 1);
+    ASSERT_TRUE(tree != kUntouched && tree && tree->GetRefCount() == 1);
     NodeC root = tree->GetRoot();
     // One leaf is the root itself; two, or any number under NoOptim, sit right under the root.
     if (count <= 2 || s == Builder::NoOptim)
@@ -99,8 +96,7 @@ TEST_P(RKMBVHTreeBuilderRandom, EveryUsableLeafOnceUnderEnclosingParents)
       EXPECT_TRUE(count == 1 ? root == set.usable[0] : root->GetNbChildren() == static_cast<int>(count));
     }
     CheckTree(set, root, s, g, 1, 8);
-    EXPECT_TRUE(States(set.usable) == before) << "the build changed a leaf";
-    EXPECT_EQ(set.Deaths(), 0);
+    EXPECT_TRUE(States(set.usable) == before && set.Deaths() == 0) << "the build changed or deleted a leaf";
     EXPECT_EQ(tree->Release(), 0);
     EXPECT_EQ(set.Deaths(), static_cast<int>(count)) << "Release must delete exactly the leaves it was given";
   }
@@ -112,44 +108,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info)
     { return std::string(kStrategyNames[std::get<0>(info.param)]) + "_" + std::to_string(std::get<1>(info.param)); });
 
-TEST(RKMBVHTreeBuilder, BasicHandlesAHundredThousandBoxes)
+// A hundred thousand boxes; then most leaves crowded round one point (as a detailed part of a mesh is in
+// the grid of the whole): their cells are gridded again, so no node ends with hundreds of children for a
+// pair walk to test against each other, and coincident centres still end in one flat node.
+TEST(RKMBVHTreeBuilder, BasicHandlesAHundredThousandBoxesAndGridsCrowdedCellsAgain)
 {
-  Rng g(100000);
-  LeafSet set;
-  FillRandom(set, g, 100000, true, 200.0);
-  RKMBVHTree *tree;
-  ASSERT_EQ(Build(Builder::Basic, set, tree), S_OK);
-  CheckTree(set, tree->GetRoot(), Builder::Basic, g, 13, 2);
-  EXPECT_EQ(tree->Release(), 0);
-  EXPECT_EQ(set.Deaths(), 100000);
-}
-
-// Most leaves crowd around one point (as a detailed part of a mesh does in the grid of the whole):
-// their cells are gridded again, so no node ends with hundreds of children for a pair walk to test
-// against each other, and coincident centres still end in one flat node.
-TEST(RKMBVHTreeBuilder, BasicGridsCrowdedCellsAgain)
-{
-  Rng g(4242);
-  LeafSet set;
-  FillRandom(set, g, 20000, true, 1000.0);
-  for (int i = 0; i < 20000; ++i)
+  for (const bool crowded : {false, true})
   {
-    const RKMMathPoint c = RandomPoint(g, 0.5);
-    set.Add(new RKMPolyAABB(RKMMathBox(c, c + RKMMathVector(0.01, 0.01, 0.01))));
+    SCOPED_TRACE(crowded ? "crowded" : "100000 boxes");
+    Rng g(crowded ? 4242 : 100000);
+    LeafSet set;
+    FillRandom(set, g, crowded ? 20000 : 100000, true, crowded ? 1000.0 : 200.0);
+    for (int i = 0; crowded && i < 20000; ++i)
+    {
+      const RKMMathPoint c = RandomPoint(g, 0.5);
+      set.Add(new RKMPolyAABB(RKMMathBox(c, c + RKMMathVector(0.01, 0.01, 0.01))));
+    }
+    for (int i = 0; crowded && i < 40; ++i)
+      set.Add(new RKMPolyAABB(RKMMathBox(RKMMathPoint(7, 7, 7), RKMMathPoint(8, 8, 8))));
+    // Other kinds centred on the boxes' own centre (a box rounds its limits outward) join them.
+    if (crowded)
+    {
+      const RKMMathPoint c = RKMPolyBVProperties::GetCenter(set.usable[40000]->GetFirstBoundingVolume());
+      set.Add(new RKMPolyBoundingSphere(c, 3.0));
+      set.Add(new RKMPolyBoundingCylinder(c, RKMMathVector(0, 1, 1), 0.5, 2.0));
+    }
+    RKMBVHTree *tree;
+    ASSERT_EQ(Build(Builder::Basic, set, tree), S_OK);
+    int widest = 0, flat = 0;
+    for (NodeC n : CheckTree(set, tree->GetRoot(), Builder::Basic, g, crowded ? 97 : 13, 2).order)
+    {
+      widest = std::max(widest, n->GetNbChildren() == 42 ? 0 : n->GetNbChildren());
+      flat += n->GetNbChildren() == 42;
+    }
+    EXPECT_TRUE(widest <= 16 && flat == (crowded ? 1 : 0)) << widest << " children, " << flat << " flat nodes";
+    EXPECT_TRUE(tree->Release() == 0 && set.Deaths() == (crowded ? 40042 : 100000));
   }
-  for (int i = 0; i < 40; ++i)
-    set.Add(new RKMPolyAABB(RKMMathBox(RKMMathPoint(7, 7, 7), RKMMathPoint(8, 8, 8))));
-  RKMBVHTree *tree;
-  ASSERT_EQ(Build(Builder::Basic, set, tree), S_OK);
-  int widest = 0, flat40 = 0;
-  for (NodeC n : CheckTree(set, tree->GetRoot(), Builder::Basic, g, 97, 2).order)
-  {
-    widest = std::max(widest, n->GetNbChildren() == 40 ? 0 : n->GetNbChildren());
-    flat40 += n->GetNbChildren() == 40;
-  }
-  EXPECT_LE(widest, 16);
-  EXPECT_EQ(flat40, 1);
-  EXPECT_EQ(tree->Release(), 0);
 }
 
 // Nothing usable (a second volume alone does not make a leaf usable), or an unknown strategy.
@@ -160,8 +154,8 @@ TEST(RKMBVHTreeBuilder, FailureLeavesTreeAndLeavesToTheCaller)
     SCOPED_TRACE("strategy " + std::to_string(s));
     RKMBVHTree *tree = kUntouched;
     VectorIterator empty({});
-    EXPECT_EQ(Builder(static_cast<Strategy>(s)).Run(empty, tree), s < 3 ? E_INVALIDARG : E_NOTIMPL);
-    EXPECT_EQ(tree, kUntouched);
+    EXPECT_TRUE(Builder(static_cast<Strategy>(s)).Run(empty, tree) == (s < 3 ? E_INVALIDARG : E_NOTIMPL) &&
+                tree == kUntouched);
     Rng g(3);
     LeafSet set;
     set.entries.push_back(nullptr);
@@ -172,29 +166,10 @@ TEST(RKMBVHTreeBuilder, FailureLeavesTreeAndLeavesToTheCaller)
         set.Add(MakeVolume(g, kind, RandomPoint(g, 5)));
     const std::vector<LeafState> before = States(set.usable);
     EXPECT_EQ(Build(static_cast<Strategy>(s), set, tree), s < 3 ? E_INVALIDARG : E_NOTIMPL);
-    EXPECT_EQ(tree, kUntouched);
-    EXPECT_EQ(set.Deaths(), 0);
-    EXPECT_TRUE(States(set.usable) == before);
+    EXPECT_TRUE(tree == kUntouched && set.Deaths() == 0 && States(set.usable) == before);
     set.FreeOwned();
     EXPECT_EQ(set.Deaths(), s < 3 ? 2 : 5);
   }
-}
-
-TEST(RKMBVHTreeBuilder, BasicPutsCoincidentCentresInOneNode)
-{
-  LeafSet set;
-  // A box rounds its limits outward, so the others take the box's own centre.
-  const RKMMathPoint c = RKMPolyBVProperties::GetCenter(
-      set.Add(new RKMPolyAABB(RKMMathBox(RKMMathPoint(2, -2, 2), RKMMathPoint(3, 0, 6))))->GetFirstBoundingVolume());
-  set.Add(new RKMPolyBoundingSphere(c, 3.0));
-  set.Add(new RKMPolyBoundingCylinder(c, RKMMathVector(0, 1, 1), 0.5, 2.0));
-  RKMBVHTree *tree;
-  ASSERT_EQ(Build(Builder::Basic, set, tree), S_OK);
-  const Walked w = Walk(tree->GetRoot());
-  EXPECT_EQ(tree->GetRoot()->GetNbChildren(), 3);
-  for (NodeC leaf : set.usable)
-    EXPECT_EQ(w.Depth(leaf), 1);
-  EXPECT_EQ(tree->Release(), 0);
 }
 
 // Sixteen centres evenly spaced along x fill the sixteen cells of one grid row, so the 2 × 2 × 2
@@ -242,8 +217,7 @@ TEST(RKMBVHTreeBuilder, NaNCentreStillGivesItsLeafOnce)
     ASSERT_EQ(Build(s, set, tree), S_OK);
     // Enclosure means nothing next to a NaN; only the shape is checked.
     CheckTree(set, tree->GetRoot(), s, g, 1, 0);
-    EXPECT_EQ(tree->Release(), 0);
-    EXPECT_EQ(set.Deaths(), 14);
+    EXPECT_TRUE(tree->Release() == 0 && set.Deaths() == 14);
   }
 }
 
@@ -262,10 +236,8 @@ TEST(RKMBVHTreeBuilder, BestPairsTheCloseLeavesBeforeTheFarOne)
     ASSERT_EQ(Build(Builder::Best, set, tree), S_OK);
     const Walked w = Walk(tree->GetRoot());
     ASSERT_EQ(w.order.size(), 5u);
-    EXPECT_EQ(w.parent.at(leaf[2]), tree->GetRoot());
-    EXPECT_EQ(w.parent.at(leaf[0]), w.parent.at(leaf[1]));
-    EXPECT_EQ(w.Depth(leaf[0]), 2);
-    EXPECT_EQ(tree->GetRoot()->GetNbChildren(), 2);
+    EXPECT_TRUE(w.parent.at(leaf[2]) == tree->GetRoot() && tree->GetRoot()->GetNbChildren() == 2);
+    EXPECT_TRUE(w.parent.at(leaf[0]) == w.parent.at(leaf[1]) && w.Depth(leaf[0]) == 2);
     EXPECT_EQ(tree->Release(), 0);
   } while (std::next_permutation(order, order + 3));
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <thread>
 #include <type_traits>
 
 static_assert(!std::is_copy_constructible<RKMBVHNode>::value, "two copies would own the same children");
@@ -44,16 +43,6 @@ std::vector<RKMMathPoint> Corners(double x0, double x1, double y0, double y1, do
       for (double z : {z0, z1})
         out.emplace_back(x, y, z);
   return out;
-}
-
-::testing::AssertionResult Holds(const RKMPolyBoundingVolume *bv, const std::vector<RKMMathPoint> &points)
-{
-  if (!bv)
-    return ::testing::AssertionFailure() << "no volume";
-  for (const RKMMathPoint &p : points)
-    if (!RKMPolyBVProperties::IsPointInsideBV(*bv, p))
-      return ::testing::AssertionFailure() << "(" << p.x << ", " << p.y << ", " << p.z << ") outside";
-  return ::testing::AssertionSuccess();
 }
 
 bool IsAllSpace(const RKMPolyBoundingVolume *bv)
@@ -116,10 +105,8 @@ TEST(RKMBVHNodeChildren, AddRemoveAndIterateWithoutDeleting)
   Journal j;
   RKMBVHNode parent, leaf, stranger;
   auto *a = new Counting<RKMBVHNode>(&j, "a"), *b = new Counting<RKMBVHNode>(&j, "b");
-  EXPECT_EQ(parent.AddChild(a), 1);
-  EXPECT_EQ(parent.AddChild(nullptr), 2);
-  EXPECT_EQ(parent.AddChild(b), 3);
-  EXPECT_EQ(parent.GetNbChildren(), 3);
+  EXPECT_TRUE(parent.AddChild(a) == 1 && parent.AddChild(nullptr) == 2 && parent.AddChild(b) == 3 &&
+              parent.GetNbChildren() == 3);
   std::vector<const RKMBVHNodeConst *> seen, seenMutable;
   RKMBVHNode::ConstIterator it(parent);
   for (it.Begin(); !it.End(); ++it)
@@ -127,25 +114,17 @@ TEST(RKMBVHNodeChildren, AddRemoveAndIterateWithoutDeleting)
   RKMBVHNode::Iterator mit(parent);
   for (mit.Begin(); !mit.End(); ++mit)
     seenMutable.push_back(*mit);
-  EXPECT_EQ(seen, (std::vector<const RKMBVHNodeConst *>{a, nullptr, b}));
-  EXPECT_EQ(seenMutable, seen);
+  EXPECT_TRUE(seen == (std::vector<const RKMBVHNodeConst *>{a, nullptr, b}) && seenMutable == seen);
   // Begin restarts an exhausted iterator; over a leaf, both end at once.
-  EXPECT_FALSE(it.Begin().End());
-  EXPECT_EQ(*it, a);
-  EXPECT_TRUE(RKMBVHNode::ConstIterator(leaf).Begin().End());
-  EXPECT_TRUE(RKMBVHNode::Iterator(leaf).Begin().End());
+  EXPECT_TRUE(!it.Begin().End() && *it == a);
+  EXPECT_TRUE(RKMBVHNode::ConstIterator(leaf).Begin().End() && RKMBVHNode::Iterator(leaf).Begin().End());
 
-  EXPECT_EQ(parent.RemoveChild(&stranger), E_FAIL);
-  EXPECT_EQ(parent.RemoveChild(a), S_OK);
-  EXPECT_EQ(parent.RemoveChild(a), E_FAIL);
-  EXPECT_EQ(parent.GetNbChildren(), 2);
-  EXPECT_EQ(parent.GetChildren()[1], nullptr);
-  EXPECT_EQ(parent.GetChildren()[2], b);
+  EXPECT_TRUE(parent.RemoveChild(&stranger) == E_FAIL && parent.RemoveChild(a) == S_OK &&
+              parent.RemoveChild(a) == E_FAIL);
+  EXPECT_TRUE(parent.GetNbChildren() == 2 && parent.GetChildren()[1] == nullptr && parent.GetChildren()[2] == b);
   parent.RemoveAllChildren();
-  EXPECT_EQ(parent.GetNbChildren(), 0);
-  EXPECT_TRUE(j.entries.empty()) << "removing must only unlink";
-  delete a;
-  delete b;
+  EXPECT_TRUE(parent.GetNbChildren() == 0 && j.entries.empty()) << "removing must only unlink";
+  delete a, delete b;
   EXPECT_EQ(Sorted(j.entries), (std::vector<std::string>{"a deleted", "b deleted"}));
 }
 
@@ -173,12 +152,10 @@ TEST(RKMBVHNodeAbsorb, RejectsMissingInputsWithoutChangingAnything)
   RKMBVHNode parent(volume), bare, noVolume, child(Box(5, 6, 5, 6, 5, 6));
   bare.SetSecondBoundingVolume(Box(5, 6, 5, 6, 5, 6));
   EXPECT_EQ(parent.AbsorbChild(nullptr), E_INVALIDARG);
-  EXPECT_EQ(parent.AbsorbChild(&bare), E_FAIL);
-  EXPECT_EQ(noVolume.AbsorbChild(&child), E_FAIL);
-  EXPECT_EQ(parent.GetNbChildren() + noVolume.GetNbChildren(), 0);
+  EXPECT_TRUE(parent.AbsorbChild(&bare) == E_FAIL && noVolume.AbsorbChild(&child) == E_FAIL);
   ASSERT_EQ(parent.GetFirstBoundingVolume(), volume);
-  EXPECT_TRUE(*volume == before);
-  EXPECT_EQ(noVolume.GetFirstBoundingVolume(), nullptr);
+  EXPECT_TRUE(parent.GetNbChildren() + noVolume.GetNbChildren() == 0 && *volume == before &&
+              !noVolume.GetFirstBoundingVolume());
 }
 
 TEST(RKMBVHNodeAbsorb, GrowsBothVolumesOverTheChild)
@@ -186,9 +163,8 @@ TEST(RKMBVHNodeAbsorb, GrowsBothVolumesOverTheChild)
   RKMBVHNode parent(Box(0, 1, 0, 1, 0, 1));
   parent.SetSecondBoundingVolume(new RKMPolyBoundingSphere(RKMMathPoint(0, 0, 0), 1.0));
   RKMBVHNode *boxChild = new RKMBVHNode(Box(2, 3, -1, 0.5, 0, 4));
-  EXPECT_TRUE(SUCCEEDED(parent.AbsorbChild(boxChild)));
-  EXPECT_EQ(parent.GetNbChildren(), 1);
-  EXPECT_EQ(parent.GetChildren()[1], boxChild);
+  EXPECT_TRUE(SUCCEEDED(parent.AbsorbChild(boxChild)) && parent.GetNbChildren() == 1 &&
+              parent.GetChildren()[1] == boxChild);
   ASSERT_EQ(parent.GetFirstBoundingVolume()->GetTypeID(), RKMPolyBoundingVolume::TypeAABB);
   EXPECT_TRUE(Holds(parent.GetFirstBoundingVolume(), Corners(0, 3, -1, 1, 0, 4)));
   // Without a second volume of its own, the child's first one must be enclosed by the second.
@@ -198,8 +174,7 @@ TEST(RKMBVHNodeAbsorb, GrowsBothVolumesOverTheChild)
   // away, so a sphere grown over it would reach x = -100.
   RKMBVHNode *twoVolumes = new RKMBVHNode(Box(-100, -99, 0, 1, 0, 1));
   twoVolumes->SetSecondBoundingVolume(new RKMPolyBoundingSphere(RKMMathPoint(0, 8, 0), 1.0));
-  EXPECT_TRUE(SUCCEEDED(parent.AbsorbChild(twoVolumes)));
-  EXPECT_EQ(parent.GetNbChildren(), 2);
+  EXPECT_TRUE(SUCCEEDED(parent.AbsorbChild(twoVolumes)) && parent.GetNbChildren() == 2);
   EXPECT_TRUE(Holds(parent.GetFirstBoundingVolume(), Corners(-100, 3, -1, 1, 0, 4)));
   EXPECT_TRUE(Holds(parent.GetSecondBoundingVolume(), Corners(2, 3, -1, 0.5, 0, 4)));
   EXPECT_TRUE(Holds(parent.GetSecondBoundingVolume(),
@@ -210,8 +185,7 @@ TEST(RKMBVHNodeAbsorb, GrowsBothVolumesOverTheChild)
   RKMBVHNode single(new RKMPolyBoundingSphere(RKMMathPoint(), 1.0));
   RKMBVHNode *c = new RKMBVHNode(new RKMPolyBoundingSphere(RKMMathPoint(3, 0, 0), 0.5));
   c->SetSecondBoundingVolume(Box(0, 1, 0, 1, 0, 1));
-  EXPECT_TRUE(SUCCEEDED(single.AbsorbChild(c)));
-  EXPECT_EQ(single.GetSecondBoundingVolume(), nullptr);
+  EXPECT_TRUE(SUCCEEDED(single.AbsorbChild(c)) && !single.GetSecondBoundingVolume());
   EXPECT_TRUE(Holds(single.GetFirstBoundingVolume(), {RKMMathPoint(3.5, 0, 0), RKMMathPoint(-1, 0, 0)}));
 }
 
@@ -238,9 +212,8 @@ TEST(RKMBVHNodeAbsorb, SlabOrUnboundedChildReplacesTheParentsVolumes)
   RKMBVHNode sphereParent(new RKMPolyBoundingSphere(RKMMathPoint(), 1.0));
   for (RKMBVHNode *parent : {&boxParent, &sphereParent})
   {
-    EXPECT_TRUE(SUCCEEDED(parent->AbsorbChild(new RKMBVHNode(new RKMPolyBoundingCylinder(infinite)))));
-    EXPECT_EQ(parent->GetNbChildren(), 1);
-    EXPECT_TRUE(IsAllSpace(parent->GetFirstBoundingVolume()));
+    EXPECT_TRUE(SUCCEEDED(parent->AbsorbChild(new RKMBVHNode(new RKMPolyBoundingCylinder(infinite)))) &&
+                parent->GetNbChildren() == 1 && IsAllSpace(parent->GetFirstBoundingVolume()));
     EXPECT_TRUE(Holds(parent->GetFirstBoundingVolume(), {RKMMathPoint(-1e9, 100, 100), RKMMathPoint(0, 0, 0)}));
   }
   EXPECT_TRUE(IsAllSpace(boxParent.GetSecondBoundingVolume()));
@@ -282,21 +255,13 @@ TEST(RKMBVHAttribute, ConcurrentFlagChangesAreNotLost)
   // a plain read-modify-write would lose some of the other threads' bits.
   constexpr int kThreads = 4;
   RKMBVHAttribute attr;
-  std::atomic<int> ready{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back(
-        [&, t]
-        {
-          const int keep = 1 << (8 * t), toggle = 1 << (8 * t + 1);
-          ready.fetch_add(1);
-          while (ready.load() < kThreads)
-            std::this_thread::yield();
-          for (int i = 0; i < 20000; ++i)
-            attr.EnableFlag(toggle), attr.EnableFlag(keep), attr.DisableFlag(toggle);
-        });
-  for (std::thread &t : threads)
-    t.join();
+  rkmtest::RunConcurrently(kThreads,
+                           [&](int t)
+                           {
+                             for (int i = 0; i < 20000; ++i)
+                               attr.EnableFlag(2 << (8 * t)), attr.EnableFlag(1 << (8 * t)),
+                                   attr.DisableFlag(2 << (8 * t));
+                           });
   for (int t = 0; t < kThreads; ++t)
     EXPECT_TRUE(attr.TestFlag(1 << (8 * t)) && !attr.TestFlag(1 << (8 * t + 1))) << t;
 }

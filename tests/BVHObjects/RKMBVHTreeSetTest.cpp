@@ -8,7 +8,6 @@
 
 #include <memory>
 #include <set>
-#include <thread>
 #include <type_traits>
 
 static_assert(!std::is_copy_constructible<RKMBVHTreeSet>::value, "a set owns its leaves");
@@ -32,11 +31,6 @@ TreeRef MakeObject(double x, bool withSecond = false)
   return MakeTree(root);
 }
 
-bool Inside(const RKMPolyBoundingVolume *bv, const RKMMathPoint &p)
-{
-  return bv && RKMPolyBVProperties::IsPointInsideBV(*bv, p);
-}
-
 NodeC NodeOf(const RKMBVHTreeSet &set, int id)
 {
   NodeC node = nullptr;
@@ -47,10 +41,11 @@ NodeC NodeOf(const RKMBVHTreeSet &set, int id)
 std::set<NodeC> LeavesOf(const TreeRef &tree)
 {
   Rng g(7);
-  if (!tree || !tree->GetRoot())
-    return {};
-  const std::vector<NodeC> leaves = CheckHierarchy(tree->GetRoot(), g).Leaves();
-  return std::set<NodeC>(leaves.begin(), leaves.end());
+  std::set<NodeC> leaves;
+  for (NodeC n : tree && tree->GetRoot() ? CheckHierarchy(tree->GetRoot(), g).order : std::vector<NodeC>())
+    if (!n->GetNbChildren())
+      leaves.insert(n);
+  return leaves;
 }
 
 std::vector<int> IdsInOrder(RKMBVHTreeSet &set)
@@ -61,39 +56,23 @@ std::vector<int> IdsInOrder(RKMBVHTreeSet &set)
   return ids;
 }
 
-class SetSpy : public RKMBVHTreeSetObserver
+class SetSpy : public Watcher<RKMBVHTreeSetObserver>
 {
 public:
-  SetSpy(std::vector<std::string> *journal, std::string name, int answer = -1)
-      : m_journal(journal), m_name(std::move(name)), m_answer(answer)
-  {
-  }
-  void OnAddTree(int id, RKMBVHTree *, const RKMMathTransformation *) override { Log("add", id); }
-  void OnModifyTreePosition(int id, const RKMMathTransformation *) override { Log("move", id); }
-  void OnDesactivateTree(int id) override { Log("off", id); }
-  void OnActivateTree(int id) override { Log("on", id); }
-  void OnDeactivateAll() override { Log("alloff", 0); }
-  void OnActivateAll() override { Log("allon", 0); }
-  void OnRemoveTree(int id) override { Log("remove", id); }
-  void OnVirtualRemoveTree(int id) override { Log("vremove", id); }
-  void OnFlushTree(int id) override { Log("flush", id); }
-  int OnCheckPoint() override { return Log("check", 0), m_answer; }
-  std::function<void(SetSpy &, const std::string &, int)> hook;
+  SetSpy(Journal *journal, std::string name, int answer = -1) : Watcher(journal, std::move(name)), m_answer(answer) {}
+  void OnAddTree(int id, RKMBVHTree *, const RKMMathTransformation *) override { Call("add", id); }
+  void OnModifyTreePosition(int id, const RKMMathTransformation *) override { Call("move", id); }
+  void OnDesactivateTree(int id) override { Call("off", id); }
+  void OnActivateTree(int id) override { Call("on", id); }
+  void OnDeactivateAll() override { Call("alloff", 0); }
+  void OnActivateAll() override { Call("allon", 0); }
+  void OnRemoveTree(int id) override { Call("remove", id); }
+  void OnVirtualRemoveTree(int id) override { Call("vremove", id); }
+  void OnFlushTree(int id) override { Call("flush", id); }
+  int OnCheckPoint() override { return Call("check", 0), m_answer; }
 
 private:
-  ~SetSpy() override { m_magic = 0; }
-  void Log(const char *what, int id)
-  {
-    // A freed observer is caught here, and by AddressSanitizer at once.
-    EXPECT_EQ(m_magic, 0x5eed) << m_name;
-    m_journal->push_back(m_name + " " + what + " " + std::to_string(id));
-    if (hook)
-      hook(*this, what, id);
-  }
-  std::vector<std::string> *m_journal;
-  std::string m_name;
   int m_answer;
-  int m_magic = 0x5eed;
 };
 } // namespace
 
@@ -142,28 +121,24 @@ TEST(RKMBVHTreeSetTest, AddTreeMakesOnePlacedLeafPerTreeAndTakesOneReference)
     ASSERT_NE(leaf->GetFirstBoundingVolume(), nullptr);
     EXPECT_NE(leaf->GetFirstBoundingVolume(), root->GetFirstBoundingVolume());
     EXPECT_EQ(leaf->GetSecondBoundingVolume() != nullptr, id == 0);
-    for (const RKMMathPoint &q : cases[id].in)
-      EXPECT_TRUE(Inside(leaf->GetFirstBoundingVolume(), q));
+    EXPECT_TRUE(Holds(leaf->GetFirstBoundingVolume(), cases[id].in));
     for (const RKMMathPoint &q : cases[id].out)
-      EXPECT_FALSE(Inside(leaf->GetFirstBoundingVolume(), q));
-    EXPECT_TRUE(Inside(root->GetFirstBoundingVolume(), RKMMathPoint(0.5, 0.5, 0.5)));
+      EXPECT_FALSE(Holds(leaf->GetFirstBoundingVolume(), {q}));
+    EXPECT_TRUE(Holds(root->GetFirstBoundingVolume(), {RKMMathPoint(0.5, 0.5, 0.5)}));
   }
   const NodeC first = NodeOf(set, 0);
   EXPECT_EQ(first->GetFirstBoundingVolume()->GetTypeID(), RKMPolyBoundingVolume::TypeAABB);
   EXPECT_NE(first->GetSecondBoundingVolume(), trees[0]->GetRoot()->GetSecondBoundingVolume());
-  EXPECT_TRUE(Inside(first->GetSecondBoundingVolume(), RKMMathPoint(1.5, 1.5, 1.5)));
+  EXPECT_TRUE(Holds(first->GetSecondBoundingVolume(), {RKMMathPoint(1.5, 1.5, 1.5)}));
 }
 
-TEST(RKMBVHTreeSetTest, AddTreeRejectsNullAndRootlessTreesAndKeepsTheFirstLeafOfAnId)
+TEST(RKMBVHTreeSetTest, AddTreeRejectsNullRootlessAndDuplicateTreesAndIterationFollowsAddition)
 {
   RKMBVHTreeSet set;
   EXPECT_EQ(set.AddTree(1, nullptr, nullptr), E_INVALIDARG);
   TreeRef empty = MakeTree(nullptr);
   EXPECT_EQ(set.AddTree(1, empty.Get(), nullptr), E_FAIL);
-  EXPECT_EQ(empty->GetRefCount(), 1);
-  EXPECT_TRUE(IdsInOrder(set).empty());
-  EXPECT_EQ(NodeOf(set, 1), nullptr);
-  EXPECT_EQ(Adopt(set.GetTree()).Get(), nullptr);
+  EXPECT_TRUE(empty->GetRefCount() == 1 && IdsInOrder(set).empty() && !NodeOf(set, 1) && !Adopt(set.GetTree()));
 
   TreeRef first = MakeObject(0), second = MakeObject(5);
   ASSERT_EQ(set.AddTree(7, first.Get(), nullptr), S_OK);
@@ -173,23 +148,17 @@ TEST(RKMBVHTreeSetTest, AddTreeRejectsNullAndRootlessTreesAndKeepsTheFirstLeafOf
   EXPECT_EQ(RKMBVHTreeSet::GetTree(*kept), first.Get());
   EXPECT_EQ(IdsInOrder(set), (std::vector<int>{7, 7}));
   const std::set<NodeC> leaves = LeavesOf(Adopt(set.GetTree()));
-  EXPECT_EQ(leaves.size(), 2u);
-  EXPECT_EQ(leaves.count(kept), 1u);
   // The refused duplicate still holds its tree until the set goes.
-  EXPECT_EQ(second->GetRefCount(), 2);
-}
+  EXPECT_TRUE(leaves.size() == 2 && leaves.count(kept) == 1 && second->GetRefCount() == 2);
 
-TEST(RKMBVHTreeSetTest, IterationFollowsOrderOfAdditionAndAccessorsSkipForeignNodes)
-{
-  RKMBVHTreeSet set;
+  // Iteration follows the order of addition; Begin restarts a walk that ran to its end.
   for (int id : {5, 1, 3, 9})
     ASSERT_EQ(set.AddTree(id, MakeObject(id).Get(), nullptr), S_OK);
-  EXPECT_EQ(IdsInOrder(set), (std::vector<int>{5, 1, 3, 9}));
+  EXPECT_EQ(IdsInOrder(set), (std::vector<int>{7, 7, 5, 1, 3, 9}));
   ASSERT_EQ(set.RemoveTree(1), S_OK);
-  EXPECT_EQ(IdsInOrder(set), (std::vector<int>{5, 3, 9}));
-  // Begin restarts a walk that ran to its end.
-  EXPECT_EQ(IdsInOrder(set), (std::vector<int>{5, 3, 9}));
-
+  EXPECT_EQ(IdsInOrder(set), (std::vector<int>{7, 7, 5, 3, 9}));
+  EXPECT_EQ(IdsInOrder(set), (std::vector<int>{7, 7, 5, 3, 9}));
+  // The accessors give defaults for a node that is not a set's leaf.
   RKMBVHNode plain;
   EXPECT_TRUE(RKMBVHTreeSet::IsActivated(plain) && RKMBVHTreeSet::GetObjectId(plain) == -1 &&
               RKMBVHTreeSet::GetPosition(plain).IsIdentity() && !RKMBVHTreeSet::GetTransformation(plain) &&
@@ -198,7 +167,10 @@ TEST(RKMBVHTreeSetTest, IterationFollowsOrderOfAdditionAndAccessorsSkipForeignNo
   EXPECT_EQ(set.GetObjectNode(1, node), E_FAIL);
 }
 
-TEST(RKMBVHTreeSetTest, OverallTreeHoldsTheActiveLeavesAndIsSharedUntilAChange)
+// The overall tree holds the active leaves, a single one as its root, and is built once and shared until a
+// change. Any change, even one naming an unknown id, drops it: a holder keeps a valid, rootless tree and the
+// object leaves outlive it; the next call builds a new one.
+TEST(RKMBVHTreeSetTest, OverallTreeIsBuiltOnceAndHoldsTheActiveLeavesUntilAChange)
 {
   RKMBVHTreeSet set;
   const double xs[] = {0, 3, 40, -20, 7};
@@ -207,68 +179,48 @@ TEST(RKMBVHTreeSetTest, OverallTreeHoldsTheActiveLeavesAndIsSharedUntilAChange)
     const RKMMathTransformation shift(RKMMathVector(0, id * 4.0, 0));
     ASSERT_EQ(set.AddTree(id, MakeObject(xs[id]).Get(), &shift), S_OK);
   }
-  const auto leaves = [&set](std::vector<int> ids)
+  const RKMMathTransformation up(RKMMathVector(0, 0, 1));
+  const struct
   {
-    std::set<NodeC> nodes;
-    return std::for_each(ids.begin(), ids.end(), [&](int id) { nodes.insert(NodeOf(set, id)); }), nodes;
-  };
-  TreeRef t1 = Adopt(set.GetTree()), t2 = Adopt(set.GetTree());
-  ASSERT_NE(t1.Get(), nullptr);
-  EXPECT_EQ(t1.Get(), t2.Get());
-  EXPECT_EQ(t1->GetRefCount(), 3);
-  EXPECT_EQ(LeavesOf(t1), leaves({0, 1, 2, 3, 4}));
-  t2.Reset();
-
-  // The holder keeps a valid, rootless tree; the object leaves outlive it.
-  EXPECT_EQ(set.DesactivateTree(3), S_OK);
-  EXPECT_EQ(t1->GetRoot(), nullptr);
-  EXPECT_EQ(t1->GetRefCount(), 1);
-  t1.Reset();
-  EXPECT_TRUE(Inside(NodeOf(set, 0)->GetFirstBoundingVolume(), RKMMathPoint(0.5, 0.5, 0.5)));
-  EXPECT_FALSE(RKMBVHTreeSet::IsActivated(*NodeOf(set, 3)));
-  EXPECT_EQ(LeavesOf(Adopt(set.GetTree())), leaves({0, 1, 2, 4}));
-
-  // None active gives no tree; a single active leaf is the root.
-  EXPECT_EQ(set.DeactivateAll(), S_OK);
-  EXPECT_FALSE(RKMBVHTreeSet::IsActivated(*NodeOf(set, 1)));
-  EXPECT_EQ(Adopt(set.GetTree()).Get(), nullptr);
-  EXPECT_EQ(set.ActivateTree(2), S_OK);
-  TreeRef only = Adopt(set.GetTree());
-  ASSERT_NE(only.Get(), nullptr);
-  EXPECT_EQ(only->GetRoot(), NodeOf(set, 2));
-  only.Reset();
-  EXPECT_EQ(set.ActivateAll(), S_OK);
-  EXPECT_EQ(LeavesOf(Adopt(set.GetTree())), leaves({0, 1, 2, 3, 4}));
-}
-
-TEST(RKMBVHTreeSetTest, EveryChangeDropsTheOverallTree)
-{
-  const RKMMathTransformation shift(RKMMathVector(1, 2, 3));
-  const std::vector<std::pair<const char *, std::function<void(RKMBVHTreeSet &)>>> changes = {
-      {"add", [](RKMBVHTreeSet &s) { s.AddTree(3, MakeObject(9).Get(), nullptr); }},
-      {"remove", [](RKMBVHTreeSet &s) { s.RemoveTree(2); }},
-      {"move", [&shift](RKMBVHTreeSet &s) { s.ModifyTreePosition(1, &shift); }},
-      {"off", [](RKMBVHTreeSet &s) { s.DesactivateTree(1); }},
-      {"on", [](RKMBVHTreeSet &s) { s.ActivateTree(1); }},
-      {"off unknown", [](RKMBVHTreeSet &s) { EXPECT_EQ(s.DesactivateTree(99), E_INVALIDARG); }},
-      {"on unknown", [](RKMBVHTreeSet &s) { EXPECT_EQ(s.ActivateTree(99), E_INVALIDARG); }},
-      {"all off", [](RKMBVHTreeSet &s) { s.DeactivateAll(); }},
-      {"all on", [](RKMBVHTreeSet &s) { s.ActivateAll(); }},
-  };
-  for (const auto &change : changes)
+    const char *name;
+    std::function<HRESULT()> change;
+    HRESULT result;
+    std::vector<int> active;
+  } steps[] = {{"off", [&] { return set.DesactivateTree(3); }, S_OK, {0, 1, 2, 4}},
+               {"on", [&] { return set.ActivateTree(3); }, S_OK, {0, 1, 2, 3, 4}},
+               {"move", [&] { return set.ModifyTreePosition(1, &up); }, S_OK, {0, 1, 2, 3, 4}},
+               {"off unknown", [&] { return set.DesactivateTree(99); }, E_INVALIDARG, {0, 1, 2, 3, 4}},
+               {"on unknown", [&] { return set.ActivateTree(99); }, E_INVALIDARG, {0, 1, 2, 3, 4}},
+               {"add", [&] { return set.AddTree(5, MakeObject(9).Get(), nullptr); }, S_OK, {0, 1, 2, 3, 4, 5}},
+               {"remove", [&] { return set.RemoveTree(0); }, S_OK, {1, 2, 3, 4, 5}},
+               {"all on", [&] { return set.ActivateAll(); }, S_OK, {1, 2, 3, 4, 5}},
+               {"all off", [&] { return set.DeactivateAll(); }, S_OK, {}},
+               {"one on", [&] { return set.ActivateTree(2); }, S_OK, {2}},
+               {"all on again", [&] { return set.ActivateAll(); }, S_OK, {1, 2, 3, 4, 5}}};
+  TreeRef held = Adopt(set.GetTree()), again = Adopt(set.GetTree());
+  EXPECT_TRUE(held.Get() == again.Get() && held->GetRefCount() == 3);
+  again.Reset();
+  EXPECT_EQ(LeavesOf(held).size(), 5u);
+  for (const auto &step : steps)
   {
-    RKMBVHTreeSet set;
-    for (int id = 1; id <= 2; ++id)
-      ASSERT_EQ(set.AddTree(id, MakeObject(id * 3.0).Get(), nullptr), S_OK);
-    const TreeRef before = Adopt(set.GetTree());
-    ASSERT_NE(before.Get(), nullptr) << change.first;
-    change.second(set);
-    EXPECT_EQ(before->GetRoot(), nullptr) << change.first;
-    if (const TreeRef after = Adopt(set.GetTree()))
-    {
-      EXPECT_NE(after.Get(), before.Get()) << change.first;
-      EXPECT_NE(after->GetRoot(), nullptr) << change.first;
-    }
+    SCOPED_TRACE(step.name);
+    EXPECT_EQ(step.change(), step.result);
+    EXPECT_TRUE(!held || (!held->GetRoot() && held->GetRefCount() == 1));
+    // Threads asking at once all get the one tree the set builds.
+    std::vector<TreeRef> got(6);
+    rkmtest::RunConcurrently(6, [&](int i) { got[static_cast<size_t>(i)] = Adopt(set.GetTree()); });
+    held = got[0];
+    EXPECT_TRUE(std::all_of(got.begin(), got.end(), [&](const TreeRef &t) { return t.Get() == held.Get(); }));
+    got.clear();
+    std::vector<int> on;
+    std::set<NodeC> leaves;
+    for (int id = 0; id <= 5; ++id)
+      if (const NodeC leaf = NodeOf(set, id); leaf && RKMBVHTreeSet::IsActivated(*leaf))
+        on.push_back(id), leaves.insert(leaf);
+    EXPECT_EQ(on, step.active);
+    EXPECT_EQ(LeavesOf(held), leaves);
+    EXPECT_TRUE(step.active.empty() == !held && (!held || held->GetRefCount() == 2));
+    EXPECT_TRUE(step.active.size() != 1 || held->GetRoot() == NodeOf(set, step.active[0]));
   }
 }
 
@@ -282,28 +234,26 @@ TEST(RKMBVHTreeSetTest, RemoveFlushAndMoveReachTheObjectTree)
   ASSERT_EQ(set.AddTree(1, a.Get(), nullptr), S_OK);
   ASSERT_EQ(set.AddTree(2, b.Get(), nullptr), S_OK);
   a.Reset();
-  EXPECT_EQ(set.FlushTree(1), S_OK);
-  EXPECT_EQ(set.FlushTree(42), E_INVALIDARG);
+  EXPECT_TRUE(set.FlushTree(1) == S_OK && set.FlushTree(42) == E_INVALIDARG);
   EXPECT_EQ(journal.entries, std::vector<std::string>{"a flush"});
 
   const RKMMathTransformation up(RKMMathVector(0, 0, 10));
   EXPECT_EQ(set.ModifyTreePosition(2, &up), S_OK);
   const NodeC leaf2 = NodeOf(set, 2);
   const RKMPolyBoundingVolume *first = leaf2->GetFirstBoundingVolume();
-  EXPECT_TRUE(Inside(first, RKMMathPoint(5.5, 0.5, 10.5)) && !Inside(first, RKMMathPoint(5.5, 0.5, 0.5)));
-  EXPECT_TRUE(Inside(leaf2->GetSecondBoundingVolume(), RKMMathPoint(6.5, 1.5, 11.5)));
-  EXPECT_TRUE(RKMBVHTreeSet::GetPosition(*leaf2) == up);
+  EXPECT_TRUE(Holds(first, {RKMMathPoint(5.5, 0.5, 10.5)}) && !Holds(first, {RKMMathPoint(5.5, 0.5, 0.5)}));
+  EXPECT_TRUE(Holds(leaf2->GetSecondBoundingVolume(), {RKMMathPoint(6.5, 1.5, 11.5)}) &&
+              RKMBVHTreeSet::GetPosition(*leaf2) == up);
   EXPECT_EQ(set.ModifyTreePosition(2, nullptr), S_OK);
-  EXPECT_TRUE(RKMBVHTreeSet::GetPosition(*leaf2).IsIdentity());
-  EXPECT_TRUE(Inside(leaf2->GetFirstBoundingVolume(), RKMMathPoint(5.5, 0.5, 0.5)));
+  EXPECT_TRUE(RKMBVHTreeSet::GetPosition(*leaf2).IsIdentity() &&
+              Holds(leaf2->GetFirstBoundingVolume(), {RKMMathPoint(5.5, 0.5, 0.5)}));
   EXPECT_EQ(set.ModifyTreePosition(42, &up), E_INVALIDARG);
 
   // Held only by the set, tree 1 dies with its removal, and its watcher with it.
   EXPECT_EQ(set.RemoveTree(1), S_OK);
   EXPECT_EQ(journal.entries, (std::vector<std::string>{"a flush", "a deletion"}));
   EXPECT_TRUE(journal.deaths.load() == 1 && !NodeOf(set, 1));
-  EXPECT_EQ(set.RemoveTree(1), E_INVALIDARG);
-  EXPECT_EQ(IdsInOrder(set), (std::vector<int>{2}));
+  EXPECT_TRUE(set.RemoveTree(1) == E_INVALIDARG && IdsInOrder(set) == std::vector<int>{2});
 
   // b is still ours too: a set's destruction releases only its own reference.
   EXPECT_EQ(b->GetRefCount(), 2);
@@ -312,96 +262,60 @@ TEST(RKMBVHTreeSetTest, RemoveFlushAndMoveReachTheObjectTree)
     ASSERT_EQ(other.AddTree(1, b.Get(), nullptr), S_OK);
     EXPECT_EQ(b->GetRefCount(), 3);
   }
-  EXPECT_EQ(b->GetRefCount(), 2);
-  EXPECT_EQ(journal.entries.size(), 2u);
+  EXPECT_TRUE(b->GetRefCount() == 2 && journal.entries.size() == 2);
 }
 
 TEST(RKMBVHTreeSetTest, ObserversHearEveryChangeFirstAndInOrder)
 {
-  std::vector<std::string> journal;
+  Journal journal;
   auto set = std::make_unique<RKMBVHTreeSet>();
   const auto a = Adopt(new SetSpy(&journal, "A", 3)), b = Adopt(new SetSpy(&journal, "B", 5));
   EXPECT_EQ(set->CheckPoint(), -1);
-  set->RegisterObserver(a.Get());
-  set->RegisterObserver(b.Get());
+  set->RegisterObserver(a.Get()), set->RegisterObserver(b.Get());
   set->RegisterObserver(a.Get()); // already there: no second entry
   RKMBVHTreeSet *s = set.get();
   // Nothing has changed yet when observers hear of it.
-  a->hook = [s](SetSpy &, const std::string &what, int id)
+  a->hook = [s](auto &, const std::string &what, int id)
   {
     EXPECT_TRUE(what != "add" || !NodeOf(*s, id));
     EXPECT_TRUE((what != "remove" && what != "vremove") || (NodeOf(*s, id) != nullptr) == (id == 1));
   };
   const int countA = a->GetRefCount();
   const TreeRef t = MakeObject(0);
-  EXPECT_EQ(set->AddTree(1, t.Get(), nullptr), S_OK);
-  EXPECT_EQ(set->AddTree(2, nullptr, nullptr), E_INVALIDARG);
+  EXPECT_TRUE(set->AddTree(1, t.Get(), nullptr) == S_OK && set->AddTree(2, nullptr, nullptr) == E_INVALIDARG);
   set->ModifyTreePosition(1, nullptr), set->DesactivateTree(1), set->ActivateTree(1);
   set->DeactivateAll(), set->ActivateAll(), set->FlushTree(1);
-  EXPECT_EQ(set->CheckPoint(), 1);
-  EXPECT_EQ(set->RemoveTree(1), S_OK);
-  EXPECT_EQ(set->RemoveTree(8), E_INVALIDARG);
+  EXPECT_TRUE(set->CheckPoint() == 1 && set->RemoveTree(1) == S_OK && set->RemoveTree(8) == E_INVALIDARG);
   std::vector<std::string> expected;
   for (const char *call : {"add 1", "add 2", "move 1", "off 1", "on 1", "alloff 0", "allon 0", "flush 1", "check 0",
                            "remove 1", "vremove 1", "remove 8", "vremove 8"})
     expected.insert(expected.end(), {std::string("A ") + call, std::string("B ") + call});
-  EXPECT_EQ(journal, expected);
+  EXPECT_EQ(journal.entries, expected);
   EXPECT_EQ(a->GetRefCount(), countA);
 
   // Destruction releases each observer once, without a word to it, and releases the object tree.
-  EXPECT_EQ(set->AddTree(4, t.Get(), nullptr), S_OK);
-  EXPECT_EQ(t->GetRefCount(), 2);
-  journal.clear();
+  EXPECT_TRUE(set->AddTree(4, t.Get(), nullptr) == S_OK && t->GetRefCount() == 2);
+  journal.entries.clear();
   set.reset();
-  EXPECT_TRUE(journal.empty());
-  EXPECT_TRUE(a->GetRefCount() == countA - 1 && b->GetRefCount() == 1 && t->GetRefCount() == 1);
+  EXPECT_TRUE(journal.entries.empty() && a->GetRefCount() == countA - 1 && b->GetRefCount() == 1 &&
+              t->GetRefCount() == 1);
 }
 
 TEST(RKMBVHTreeSetTest, ObserverMayUnregisterItselfDuringANotification)
 {
-  std::vector<std::string> journal;
+  Journal journal;
   RKMBVHTreeSet set;
   SetSpy *spies[] = {new SetSpy(&journal, "A"), new SetSpy(&journal, "B"), new SetSpy(&journal, "C")};
   // The set holds the only references: B's call must keep B alive after it leaves the chain.
   for (SetSpy *spy : spies)
     set.RegisterObserver(spy), spy->Release();
-  spies[1]->hook = [&set](SetSpy &self, const std::string &, int)
+  spies[1]->hook = [&set](auto &self, const std::string &, int)
   {
     set.UnregisterObserver(&self);
     set.UnregisterObserver(&self);
   };
   set.DeactivateAll();
   set.ActivateAll();
-  EXPECT_EQ(journal, (std::vector<std::string>{"A alloff 0", "B alloff 0", "C alloff 0", "A allon 0", "C allon 0"}));
-}
-
-TEST(RKMBVHTreeSetTest, ConcurrentGetTreeBuildsOnce)
-{
-  RKMBVHTreeSet set;
-  for (int id = 0; id < 12; ++id)
-    ASSERT_EQ(set.AddTree(id, MakeObject(id * 2.0).Get(), nullptr), S_OK);
-  constexpr int kThreads = 6;
-  for (int round = 0; round < 3; ++round)
-  {
-    const RKMMathTransformation shift(RKMMathVector(0, round, 0));
-    ASSERT_EQ(set.ModifyTreePosition(round, &shift), S_OK);
-    std::atomic<int> ready{0};
-    std::vector<TreeRef> got(kThreads);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i)
-      threads.emplace_back(
-          [&, i]
-          {
-            ++ready;
-            while (ready.load() < kThreads)
-              std::this_thread::yield();
-            got[static_cast<size_t>(i)] = Adopt(set.GetTree());
-          });
-    for (std::thread &th : threads)
-      th.join();
-    ASSERT_NE(got[0].Get(), nullptr);
-    EXPECT_TRUE(std::all_of(got.begin(), got.end(), [&](const TreeRef &t) { return t.Get() == got[0].Get(); }));
-    EXPECT_EQ(got[0]->GetRefCount(), kThreads + 1);
-    EXPECT_EQ(LeavesOf(got[0]).size(), 12u);
-  }
+  EXPECT_EQ(journal.entries,
+            (std::vector<std::string>{"A alloff 0", "B alloff 0", "C alloff 0", "A allon 0", "C allon 0"}));
 }

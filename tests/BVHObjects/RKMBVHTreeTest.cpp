@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace
 {
 using namespace bvhtest;
@@ -17,57 +15,13 @@ RKMBVHNode *SmallHierarchy(Journal *j, RKMBVHNode *root = new RKMBVHNode)
   return root;
 }
 
-Log Sorted(Log v) { return std::sort(v.begin(), v.end()), v; }
-
-TEST(RKMBVHTree, LastReleaseDeletesTheHierarchyUnlessTheRootWasUnregistered)
+// Observers are told in order while the hierarchy still exists, then each is unlinked and released once.
+TEST(RKMBVHTree, LastReleaseNotifiesThenDeletesTheHierarchyUnlessTheRootWasUnregistered)
 {
   Journal j;
   RKMBVHTree *tree = new RKMBVHTree(SmallHierarchy(&j));
-  EXPECT_EQ(tree->GetRefCount(), 1);
-  EXPECT_EQ(tree->AddRef(), 2);
-  EXPECT_EQ(tree->Release(), 1);
-  EXPECT_TRUE(j.entries.empty());
-  EXPECT_EQ(tree->Absorb(*tree), E_NOTIMPL);
-  EXPECT_NE(tree->GetRoot(), nullptr);
-  EXPECT_EQ(tree->Release(), 0);
-  EXPECT_EQ(Sorted(j.entries), (Log{"leaf deleted", "root deleted"}));
-  EXPECT_EQ(MakeTree(nullptr)->GetRoot(), nullptr);
-
-  j.entries.clear();
-  RKMBVHNode *root = SmallHierarchy(&j);
-  tree = new RKMBVHTree(root);
-  tree->UnregisterRootNode();
-  EXPECT_EQ(tree->GetRoot(), nullptr);
-  tree->Release();
-  EXPECT_TRUE(j.entries.empty());
-  EXPECT_EQ(root->GetNbChildren(), 2);
-  delete root;
-  EXPECT_EQ(j.entries.size(), 2u);
-}
-
-TEST(RKMBVHTree, RegisteringTwiceKeepsOneEntry)
-{
-  Journal j;
-  TreeWatcher *o = new TreeWatcher(&j, "o");
-  RKMBVHTree *tree = new RKMBVHTree(SmallHierarchy(&j));
-  tree->RegisterObserver(o), tree->RegisterObserver(o), tree->RegisterObserver(nullptr);
-  EXPECT_EQ(o->GetRefCount(), 2);
-  tree->FlushMemory();
-  EXPECT_EQ(o->calls.load(), 1);
-  tree->UnregisterObserver(o);
-  EXPECT_EQ(o->GetRefCount(), 1);
-  // Unregistering what is not there must not release it again.
-  tree->UnregisterObserver(o), tree->UnregisterObserver(nullptr);
-  EXPECT_EQ(o->GetRefCount(), 1);
-  tree->Release();
-  EXPECT_EQ(o->calls.load(), 1);
-  EXPECT_EQ(o->Release(), 0);
-}
-
-TEST(RKMBVHTree, DestructionNotifiesInOrderThenReleasesEachObserver)
-{
-  Journal j;
-  RKMBVHTree *tree = new RKMBVHTree(SmallHierarchy(&j));
+  EXPECT_TRUE(tree->GetRefCount() == 1 && tree->AddRef() == 2 && tree->Release() == 1 && j.entries.empty());
+  EXPECT_TRUE(tree->Absorb(*tree) == E_NOTIMPL && tree->GetRoot());
   std::vector<TreeWatcher *> obs;
   for (const char *name : {"a", "b", "c"})
   {
@@ -75,20 +29,27 @@ TEST(RKMBVHTree, DestructionNotifiesInOrderThenReleasesEachObserver)
     tree->RegisterObserver(obs.back());
     EXPECT_EQ(obs.back()->GetRefCount(), 2);
   }
-  tree->Release();
-  // Observers are told while the hierarchy still exists.
+  EXPECT_EQ(tree->Release(), 0);
   ASSERT_EQ(j.entries.size(), 5u);
   std::sort(j.entries.begin() + 3, j.entries.end());
   EXPECT_EQ(j.entries, (Log{"a deletion", "b deletion", "c deletion", "leaf deleted", "root deleted"}));
-  // Each observer is unlinked and released once: none keeps a reference on, or a link to, another.
+  // None keeps a reference on, or a link to, another.
   for (TreeWatcher *o : obs)
-    EXPECT_TRUE(o->GetRefCount() == 1 && !o->Next() && !o->Prev());
-  for (TreeWatcher *o : obs)
-    EXPECT_EQ(o->Release(), 0);
+    EXPECT_TRUE(o->GetRefCount() == 1 && !o->Next() && !o->Prev() && o->Release() == 0);
   EXPECT_EQ(j.deaths.load(), 2 + 3);
+
+  j.entries.clear();
+  RKMBVHNode *root = SmallHierarchy(&j);
+  tree = new RKMBVHTree(root);
+  tree->UnregisterRootNode();
+  EXPECT_EQ(tree->GetRoot(), nullptr);
+  tree->Release();
+  EXPECT_TRUE(j.entries.empty() && root->GetNbChildren() == 2);
+  delete root;
+  EXPECT_EQ(j.entries.size(), 2u);
 }
 
-TEST(RKMBVHTree, FlushNotifiesOnlyWithARootThenFlushesAndCollapsesTheHierarchy)
+TEST(RKMBVHTree, FlushNotifiesEachObserverOnceOnlyWithARootThenFlushesAndCollapsesTheHierarchy)
 {
   Journal j;
   TreeWatcher *o = new TreeWatcher(&j, "o");
@@ -99,13 +60,19 @@ TEST(RKMBVHTree, FlushNotifiesOnlyWithARootThenFlushesAndCollapsesTheHierarchy)
   bare->UnregisterObserver(o);
   bare->Release();
 
+  // Registering twice keeps one entry; unregistering what is not there must not release it again.
   RKMBVHTree *tree = new RKMBVHTree(SmallHierarchy(&j, new SpyNode(&j, "root")));
-  tree->RegisterObserver(o);
+  tree->RegisterObserver(o), tree->RegisterObserver(o), tree->RegisterObserver(nullptr);
+  EXPECT_EQ(o->GetRefCount(), 2);
   tree->FlushMemory();
   EXPECT_EQ(j.entries, (Log{"o flush", "leaf flushed", "root flushed", "collapse root 0"}));
   tree->UnregisterObserver(o);
+  EXPECT_EQ(o->GetRefCount(), 1);
+  tree->UnregisterObserver(o), tree->UnregisterObserver(nullptr);
+  EXPECT_EQ(o->GetRefCount(), 1);
   tree->Release();
-  o->Release();
+  // Unregistered, o hears nothing of the deletion: only the two nodes' attributes add their deaths.
+  EXPECT_TRUE(j.entries.size() == 6 && o->Release() == 0);
 }
 
 // Each observer registered when a notification starts is called exactly once, and is alive during its
@@ -128,12 +95,13 @@ TEST(RKMBVHTree, ObserversMayUnregisterThemselvesOrOthersDuringNotification)
         tree->RegisterObserver(obs.back());
         obs.back()->Release();
       }
-      (deletion ? obs[c.first]->onDeletion : obs[c.first]->onFlush) = [tree, &c, &obs](TreeWatcher &)
+      const std::string what = deletion ? " deletion" : " flush";
+      obs[c.first]->hook = [tree, &c, &obs, what](auto &, const std::string &call, int)
       {
         for (int v : c.second)
-          tree->UnregisterObserver(obs[v]);
+          if (" " + call == what)
+            tree->UnregisterObserver(obs[v]);
       };
-      const std::string what = deletion ? " deletion" : " flush";
       const Log all = {"0" + what, "1" + what, "2" + what};
       if (deletion)
         tree->Release();
@@ -167,38 +135,20 @@ TEST(RKMBVHTree, ConcurrentRegistrationAndFlush)
   std::vector<TreeWatcher *> obs;
   for (int i = 0; i < 2 * kWorkers; ++i)
     obs.push_back(new TreeWatcher(&j, "o" + std::to_string(i)));
-  std::atomic<bool> done{false};
-  std::atomic<int> ready{0};
-  const auto start = [&ready]
-  {
-    ready.fetch_add(1);
-    while (ready.load() <= kWorkers)
-      std::this_thread::yield();
-  };
-  std::thread flusher(
-      [&]
-      {
-        start();
-        while (!done.load())
-          tree->FlushMemory();
-      });
-  std::vector<std::thread> workers;
-  for (int w = 0; w < kWorkers; ++w)
-    workers.emplace_back(
-        [&, w]
-        {
-          start();
-          TreeWatcher *mine[2] = {obs[2 * w], obs[2 * w + 1]};
-          for (int r = 0; r < kRounds; ++r)
-          {
-            tree->RegisterObserver(mine[r & 1]), tree->RegisterObserver(mine[(r + 1) & 1]);
-            tree->UnregisterObserver(mine[r & 1]), tree->UnregisterObserver(mine[(r + 1) & 1]);
-          }
-        });
-  for (std::thread &t : workers)
-    t.join();
-  done.store(true);
-  flusher.join();
+  std::atomic<int> finished{0};
+  rkmtest::RunConcurrently(kWorkers + 1,
+                           [&](int w)
+                           {
+                             while (w == kWorkers && finished.load() < kWorkers)
+                               tree->FlushMemory();
+                             for (int r = 0; w < kWorkers && r < kRounds; ++r)
+                             {
+                               TreeWatcher *mine[2] = {obs[2 * w + (r & 1)], obs[2 * w + 1 - (r & 1)]};
+                               tree->RegisterObserver(mine[0]), tree->RegisterObserver(mine[1]);
+                               tree->UnregisterObserver(mine[0]), tree->UnregisterObserver(mine[1]);
+                             }
+                             finished += w < kWorkers;
+                           });
   for (TreeWatcher *o : obs)
     EXPECT_EQ(o->GetRefCount(), 1);
   tree->Release();

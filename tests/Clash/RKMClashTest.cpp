@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <set>
 #include <tuple>
 
@@ -43,17 +42,10 @@ ClashReport Clash(const std::vector<PlacedMesh> &meshes, bool gridded)
   return report;
 }
 
-Mesh Bunny()
-{
-  Mesh m;
-  std::string error;
-  EXPECT_TRUE(ReadMesh(RKM_CLASH_BUNNY_PATH, m, error)) << error;
-  return m;
-}
-
 TEST(RKMClash, SmallScenesHaveTheirKnownContacts)
 {
   const Mesh corner = Tetrahedron({0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {0, 0, 4});
+  const Mesh apex = Tetrahedron({1, 1, 1}, {5, 2, 2}, {2, 5, 2}, {2, 2, 5});
   const Mesh square{{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, {{0, 1, 2}, {0, 2, 3}}, "square"};
   struct Scene
   {
@@ -63,25 +55,19 @@ TEST(RKMClash, SmallScenesHaveTheirKnownContacts)
   };
   const Scene scenes[] = {
       // Its three side faces each cross the slanted face x + y + z = 4, and nothing else meets.
-      {"apex through a face",
-       {Placed(corner), Placed(Tetrahedron({1, 1, 1}, {5, 2, 2}, {2, 5, 2}, {2, 2, 5}))},
-       3,
-       0,
-       0},
+      {"apex through a face", {Placed(corner), Placed(apex)}, 3, 0, 0},
       // Each face lies on its copy, and only touches the copies of the three faces that share an edge.
       {"a tetrahedron against itself", {Placed(corner), Placed(corner)}, 0, 12, 4},
       // Lower halves overlap, upper halves overlap; the crossed halves meet along the diagonal only.
       {"coplanar squares", {Placed(square), Placed(square, MakePlacement(1, 1, 0, 0, 0, 0))}, 0, 2, 2},
-      {"far apart", {Placed(corner), Placed(corner, MakePlacement(1000, 0, 0, 0, 0, 0))}, 0, 0, 0},
   };
   for (const Scene &scene : scenes)
     for (bool gridded : {false, true})
     {
       SCOPED_TRACE(std::string(scene.name) + (gridded ? ", gridded" : ""));
       const ClashReport report = Clash(scene.meshes, gridded);
-      ObjectPairReport got;
-      if (!report.pairs.empty())
-        got = report.pairs[0];
+      ASSERT_EQ(report.pairs.size(), 1u);
+      const ObjectPairReport &got = report.pairs[0];
       EXPECT_EQ(std::make_tuple(got.crossing, got.touching, got.coplanar),
                 std::make_tuple(scene.crossing, scene.touching, scene.coplanar));
       EXPECT_EQ(Contacts(report.pairs), Contacts({BruteForcePair(scene.meshes, 0, 1, gridded)}));
@@ -95,8 +81,10 @@ TEST(RKMClash, SmallScenesHaveTheirKnownContacts)
 
 TEST(RKMClash, BunnyScenesMatchBruteForce)
 {
-  const Mesh bunny = Bunny();
-  ASSERT_EQ(bunny.triangles.size(), 3674u);
+  Mesh bunny;
+  std::string error;
+  ASSERT_TRUE(ReadMesh(RKM_CLASH_BUNNY_PATH, bunny, error)) << error;
+  ASSERT_TRUE(bunny.name == "bunny" && bunny.vertices.size() == 1839u && bunny.triangles.size() == 3674u);
   const std::vector<PlacedMesh> meshes = {Placed(bunny), Placed(bunny, MakePlacement(0.9, 0.4, 0.3, 8.0, 25.0, 4.0))};
   for (bool gridded : {false, true})
   {

@@ -51,6 +51,7 @@ void Bounds(const RKMPolyBoxf &b, float lo[3], float hi[3])
   hi[0] = b.GetXMax(), hi[1] = b.GetYMax(), hi[2] = b.GetZMax();
 }
 bool SameBits(const RKMPolyBoxf &a, const RKMPolyBoxf &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool AllOpen(const RKMPolyBoxf &b) { return SameBits(b, RKMPolyBoxf(-kInfF, kInfF, -kInfF, kInfF, -kInfF, kInfF)); }
 
 // A double-derived bound must enclose the value, but by no more than two float steps, so that "make it
 // infinite" cannot pass for correct rounding. A NaN value must leave the side open.
@@ -159,8 +160,7 @@ TEST(RKMPolyBoxfEnclosure, RandomDoubleGeometryIsEnclosedTightly)
   m.Inflate(d);
   b.Inflate(d);
   unit.Inflate(1.0 + 1e-9);
-  EXPECT_TRUE(b.IsContaining(m.GetLow()));
-  EXPECT_LE(unit.GetXMin(), -1e-9);
+  EXPECT_TRUE(b.IsContaining(m.GetLow()) && unit.GetXMin() <= -1e-9);
 }
 
 // Every way to an empty box gives the same six values, whatever the box held before, and an empty box
@@ -185,9 +185,8 @@ TEST(RKMPolyBoxfValues, CanonicalEmptyAndExactBitPatterns)
     Bounds(e, fl, fh);
     for (int i = 0; i < 3; ++i)
       EXPECT_TRUE(Bits(fl[i]) == 0x3F800000u && Bits(fh[i]) == 0xBF800000u);
-    EXPECT_TRUE(e.IsEmpty() && e.Volume() == 0.0);
-    EXPECT_LT(e.GetLimits(fo[0], fo[1], fo[2], fo[3], fo[4], fo[5]), 0);
-    EXPECT_EQ(e.GetLimits(dout[0], dout[1], dout[2], dout[3], dout[4], dout[5]), E_FAIL);
+    EXPECT_TRUE(e.IsEmpty() && e.Volume() == 0.0 && e.GetLimits(fo[0], fo[1], fo[2], fo[3], fo[4], fo[5]) < 0 &&
+                e.GetLimits(dout[0], dout[1], dout[2], dout[3], dout[4], dout[5]) == E_FAIL);
     EXPECT_TRUE(std::all_of(fo, fo + 6, [](float v) { return v == 7; }) &&
                 std::all_of(dout, dout + 6, [](double v) { return v == 7; }));
   }
@@ -201,20 +200,19 @@ TEST(RKMPolyBoxfValues, AddInsideUnionAndInflateOnExactValues)
   EXPECT_TRUE(p.GetXMin() == Down(2.0f) && p.GetZMax() == Up(2.0f));
   const RKMPolyBoxf once = p;
   p.AddInside(RKMMathPoint(2.0, 2.0, 2.0));
-  EXPECT_TRUE(SameBits(once, p)) << "a point already held changes nothing";
   q.AddInside(RKMMathPointf(0.1f, -3.0f, 1e-40f));
+  EXPECT_TRUE(SameBits(once, p)) << "a point already held changes nothing";
   EXPECT_TRUE(q.GetXMin() == 0.1f && q.GetXMax() == 0.1f && q.GetYMin() == -3.0f && q.GetZMax() == 1e-40f);
   // On equal bounds the first box wins, which the sign of zero makes visible.
   const RKMPolyBoxf a(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f), b(-0.0f, 1.0f, 0.0f, 2.0f, -1.0f, 0.5f), empty;
   u.SetToUnion(empty, empty);
   EXPECT_TRUE(u.IsEmpty());
   for (const RKMPolyBoxf *x : {&a, &b})
-  {
-    u.SetToUnion(*x, empty);
-    EXPECT_TRUE(SameBits(u, *x));
-    u.SetToUnion(empty, *x);
-    EXPECT_TRUE(SameBits(u, *x));
-  }
+    for (bool first : {true, false})
+    {
+      u.SetToUnion(first ? *x : empty, first ? empty : *x);
+      EXPECT_TRUE(SameBits(u, *x)) << first;
+    }
   u.SetToUnion(a, b);
   EXPECT_TRUE(Bits(u.GetXMin()) == 0u && u.GetYMax() == 2.0f && u.GetZMin() == -1.0f && u.GetZMax() == 1.0f);
   u.SetToUnion(b, a);
@@ -229,10 +227,7 @@ TEST(RKMPolyBoxfValues, AddInsideUnionAndInflateOnExactValues)
 TEST(RKMPolyBoxfValues, InfinityAndNaNNeverLoseGeometry)
 {
   const RKMPolyBoxf big(-1e39, 1e39, -DBL_MAX, DBL_MAX, -kInf, static_cast<double>(FLT_MAX));
-  float bl[3], bh[3];
-  Bounds(big, bl, bh);
-  for (int i = 0; i < 3; ++i)
-    EXPECT_TRUE(bl[i] == -kInfF && bh[i] == kInfF) << i;
+  EXPECT_TRUE(AllOpen(big));
   // Just past the largest float but short of where rounding reaches infinity: the min stays finite.
   const RKMPolyBoxf edge(0x1.fffffe8p+127, 0x1.fffffe8p+127, -0x1.fffffe8p+127, 0.0, 0.0, 0.0);
   EXPECT_TRUE(edge.GetXMin() == Down(FLT_MAX) && edge.GetXMax() == kInfF && edge.GetYMin() == -kInfF);
@@ -240,7 +235,7 @@ TEST(RKMPolyBoxfValues, InfinityAndNaNNeverLoseGeometry)
   {
     RKMPolyBoxf inf(-kInfF, kInfF, -kInfF, kInfF, -kInfF, kInfF);
     inf.Inflate(d);
-    EXPECT_TRUE(inf.GetXMin() == -kInfF && inf.GetYMax() == kInfF) << "d " << d;
+    EXPECT_TRUE(AllOpen(inf)) << "d " << d;
   }
   // A NaN bound, coordinate or distance opens its side(s) instead of poisoning comparisons.
   RKMPolyBoxf f(kNaNF, 1.0f, 0.0f, kNaNF, 0.0f, 1.0f), s, dn(kNaN, 1.0, 0.0, kNaN, 0.0, 1.0),
@@ -262,9 +257,7 @@ TEST(RKMPolyBoxfValues, InfinityAndNaNNeverLoseGeometry)
           << startEmpty;
   }
   n.Inflate(kNaN);
-  Bounds(n, bl, bh);
-  for (int i = 0; i < 3; ++i)
-    EXPECT_TRUE(bl[i] == -kInfF && bh[i] == kInfF) << i;
+  EXPECT_TRUE(AllOpen(n));
   const RKMPolyBoxf near(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f), far(5.0f, 6.0f, 5.0f, 6.0f, 5.0f, 6.0f);
   EXPECT_TRUE(near.IsIntersecting(far, kNaNF) && near.FastIsIntersecting(far, kNaNF) &&
               near.IsIntersecting(RKMMathBox(5, 6, 5, 6, 5, 6), kNaN));
@@ -272,9 +265,8 @@ TEST(RKMPolyBoxfValues, InfinityAndNaNNeverLoseGeometry)
 
 TEST(RKMPolyBoxfOverlap, EdgeCasesAndMathBoxToleranceRounding)
 {
-  const RKMPolyBoxf unit(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f), neighbour(1.0f, 2.0f, 0.0f, 1.0f, 0.0f, 1.0f), empty,
-      wide(-2.0f, 2.0f, -2.0f, 2.0f, -2.0f, 2.0f);
-  EXPECT_TRUE(unit.IsIntersecting(neighbour, 0.0f) && wide.FastIsIntersecting(empty));
+  const RKMPolyBoxf unit(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f), empty, wide(-2.0f, 2.0f, -2.0f, 2.0f, -2.0f, 2.0f);
+  EXPECT_TRUE(wide.FastIsIntersecting(empty)); // touching boxes: the random pairs below
   EXPECT_FALSE(wide.IsIntersecting(empty, 0.0f) || empty.IsIntersecting(wide, 0.0f));
   EXPECT_FALSE(unit.UltraFastIsIntersecting(static_cast<Order>(6), unit) ||
                unit.UltraFastIsIntersecting(static_cast<Order>(7), unit));

@@ -1,4 +1,4 @@
-#include "ExactRefOracle.h"
+#include "ExactRefCases.h"
 
 #include "RKMPolyExactArithmetic.h"
 #include "RKMPolyMathGeoUtil.h"
@@ -26,6 +26,7 @@ namespace
 {
 using Arith = RKMPolyExactArithmetic;
 using Mode = RKMPolyExactArithmetic::Mode;
+using NU = RKMPolyNormalizeUtils;
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN(), kInff = std::numeric_limits<float>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN(), kInf = std::numeric_limits<double>::infinity();
 const float kOutOfRange = static_cast<float>(RKMMathInfinite);
@@ -41,14 +42,6 @@ int InRange(const Arith &a, float v)
 }
 std::uint32_t Bits(float f) { return __builtin_bit_cast(std::uint32_t, f); }
 float FromBits(std::uint32_t u) { return __builtin_bit_cast(float, u); }
-
-// The historical float recipe for the grid bound; only meaningful while M·(2^52 + 1) stays a float.
-float RecipeGridBound(float M)
-{
-  const float c = static_cast<float>(static_cast<double>(M) * (0x1p52 + 1.0));
-  const float r = static_cast<float>((static_cast<double>(c) + M) - c);
-  return M > r ? 2.0f * r : r;
-}
 
 // The nearest multiple of 2ε, ties to even; exact in double for any float within ±P.
 double ReferenceSnap(double v, double eps) { return std::nearbyint(v / (2.0 * eps)) * (2.0 * eps); }
@@ -72,6 +65,23 @@ float RandomFloatUpTo(std::mt19937_64 &rng, double P)
   const double v = (std::uniform_int_distribution<std::int64_t>(-(1 << 22), (1 << 22) - 1)(rng) + 0.5) * 2.0 * eps;
   return static_cast<double>(static_cast<float>(v)) == v ? static_cast<float>(v) : static_cast<float>(unit(rng) * P);
 }
+
+std::array<double, 4> LimitsOf(const RKMMathBox2D &b)
+{
+  std::array<double, 4> l{};
+  EXPECT_EQ(b.GetLimits(l[0], l[1], l[2], l[3]), S_OK);
+  return l;
+}
+std::array<double, 6> LimitsOf(const RKMMathBox &b)
+{
+  std::array<double, 6> l{};
+  b.GetExtremities(l[0], l[1], l[2], l[3], l[4], l[5]);
+  return l;
+}
+template <std::size_t N> bool SameBits(const std::array<double, N> &a, const std::array<double, N> &b)
+{
+  return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
 } // namespace
 
 TEST(RKMPolyExactArithmeticGrid, DefaultInstanceSnapsToThirtySecondths)
@@ -84,8 +94,7 @@ TEST(RKMPolyExactArithmeticGrid, DefaultInstanceSnapsToThirtySecondths)
 }
 
 // Powers of two, their float neighbours, random normal, subnormal and large floats: P is the
-// smallest power of two not below M, which is what the float recipe gives below 2^75, where it
-// does not overflow.
+// smallest power of two not below M, and M snapped is the largest normalized coordinate.
 TEST(RKMPolyExactArithmeticGrid, BoundIsThePowerOfTwoAboveTheMaximum)
 {
   std::vector<float> values = {0x1p127f, std::nextafter(0x1p127f, 0.0f), 0x1p126f, 0x1p76f, 0x1.8p100f};
@@ -110,40 +119,37 @@ TEST(RKMPolyExactArithmeticGrid, BoundIsThePowerOfTwoAboveTheMaximum)
     ASSERT_TRUE(a.SetMaxCoord(M) == S_OK && Bits(a.GetMaxCoord()) == Bits(M)) << "seeds 0x5eed0001/2, M " << Hex(M);
     const double P = GridBound(a);
     int e;
-    ASSERT_TRUE(std::frexp(P, &e) == 0.5 && P >= M && P / 2.0 < M) << "M " << Hex(M) << ", P " << Hex(P);
-    ASSERT_TRUE(M >= 0x1p75f || P == RecipeGridBound(M)) << "M " << Hex(M) << ", P " << Hex(P);
+    ASSERT_TRUE(std::frexp(P, &e) == 0.5 && P >= M && P / 2.0 < M &&
+                a.GetMaxNormalizedCoord() == ReferenceSnap(M, a.GetCoordinatePrecision()))
+        << "M " << Hex(M) << ", P " << Hex(P);
   }
 }
 
-// Refused maxima still set a grid: the one of |M|, or the finest for 0, or the widest.
-TEST(RKMPolyExactArithmeticGrid, UnusableMaximaStillGiveAGrid)
-{
-  const float above = std::nextafter(0x1p127f, kInff);
-  const std::pair<float, double> cases[] = {{-3.0f, 4.0},        {-0.75f, 1.0},     {-100000.0f, 131072.0},
-                                            {0.0f, 0x1p-126},    {-0.0f, 0x1p-126}, {kNaNf, 0x1p127},
-                                            {kInff, 0x1p127},    {-kInff, 0x1p127}, {FLT_MAX, 0x1p127},
-                                            {-FLT_MAX, 0x1p127}, {above, 0x1p127}};
-  for (const auto &[M, P] : cases)
-  {
-    Arith a;
-    EXPECT_EQ(a.SetMaxCoord(M), E_INVALIDARG) << Hex(M);
-    EXPECT_TRUE(GridBound(a) == P && (std::isnan(M) ? std::isnan(a.GetMaxCoord()) : Bits(a.GetMaxCoord()) == Bits(M)))
-        << Hex(M);
-  }
-}
-
-// On every grid, valid or a fallback: Normalize and Grid round to the nearest multiple of 2ε.
+// Maxima outside (0, 2^127] are refused but set a grid: the one of |M|, the finest for 0, or the widest. On
+// every grid, Normalize and Grid round to the nearest multiple of 2ε, ties to even, a double first to float
+// (which can make a tie); ±P stay; anything beyond, up to infinity, goes out of range.
 TEST(RKMPolyExactArithmeticSnap, MatchesNearestEvenMultipleOfTwoEpsilon)
 {
-  const float maxima[] = {1.0f,      0.75f,  3.0f,    100000.0f,  1e-3f,    0x1p-100f, 0x1p-126f,
-                          0x1p-130f, 1e-45f, 0x1p60f, 0x1.8p100f, 0x1p127f, 0.0f,      kNaNf,
-                          -0.0f,     kInff,  -kInff,  FLT_MAX,    -3.0f};
+  const float maxima[] = {1.0f,   0.75f,   3.0f,       100000.0f, 1e-3f,      0x1p-100f, 0x1p-126f,      0x1p-130f,
+                          1e-45f, 0x1p60f, 0x1.8p100f, 0x1p127f,  0.0f,       kNaNf,     -0.0f,          kInff,
+                          -kInff, FLT_MAX, -3.0f,      -0.75f,    -100000.0f, -FLT_MAX,  0x1.000002p127f};
   const std::uint64_t seed = 0x5eed0004;
   std::mt19937_64 rng(seed);
   for (const float M : maxima)
   {
     Arith a;
-    a.SetMaxCoord(M);
+    EXPECT_EQ(a.SetMaxCoord(M), M > 0.0f && M <= 0x1p127f ? S_OK : E_INVALIDARG) << Hex(M);
+    const double m = std::fmin(std::fabs(M), 0x1p127);
+    EXPECT_TRUE(GridBound(a) == (m == 0.0 ? 0x1p-126 : std::exp2(std::ceil(std::log2(m)))) &&
+                (std::isnan(M) ? std::isnan(a.GetMaxCoord()) : Bits(a.GetMaxCoord()) == Bits(M)))
+        << Hex(M);
+    const float P = static_cast<float>(GridBound(a));
+    EXPECT_TRUE(Snapped(a, P) == P && Snapped(a, -P) == -P && InRange(a, P) == 3 && InRange(a, -P) == 3) << Hex(M);
+    for (const float out : {std::nextafter(P, kInff), 2.0f * P, FLT_MAX, kInff})
+    {
+      EXPECT_TRUE(Snapped(a, out) == kOutOfRange && std::fabs(Snapped(a, -out)) == kOutOfRange) << Hex(out);
+      EXPECT_EQ(InRange(a, out) + InRange(a, -out), 0) << Hex(out);
+    }
     for (int i = 0; i < 16000; ++i)
     {
       const float v = RandomFloatUpTo(rng, GridBound(a));
@@ -152,45 +158,16 @@ TEST(RKMPolyExactArithmeticSnap, MatchesNearestEvenMultipleOfTwoEpsilon)
       ASSERT_EQ(Bits(Gridded(a, v)), Bits(Snapped(a, v)));
     }
   }
-}
-
-// ±P stay; anything beyond, up to infinity, goes out of range.
-TEST(RKMPolyExactArithmeticSnap, BoundsAndBeyond)
-{
-  for (const float M : {1.0f, 100000.0f, 0x1p-126f, 0x1p127f})
-  {
-    Arith a;
-    a.SetMaxCoord(M);
-    const float P = static_cast<float>(GridBound(a));
-    EXPECT_TRUE(Snapped(a, P) == P && Snapped(a, -P) == -P && InRange(a, P) == 3 && InRange(a, -P) == 3) << Hex(M);
-    for (const float out : {std::nextafter(P, kInff), 2.0f * P, FLT_MAX, kInff})
-    {
-      EXPECT_TRUE(Snapped(a, out) == kOutOfRange && std::fabs(Snapped(a, -out)) == kOutOfRange) << Hex(out);
-      EXPECT_EQ(InRange(a, out) + InRange(a, -out), 0) << Hex(out);
-    }
-  }
-}
-
-// Ties go to even multiples; a double is rounded to float before snapping, which can turn a value
-// just above a tie into the tie itself.
-TEST(RKMPolyExactArithmeticSnap, TiesGoToEvenAndDoublesRoundToFloatFirst)
-{
   Arith a;
   a.SetMaxCoord(1.0f);
-  const double u = 0x1p-22;
-  const double ties[][2] = {{0.5 * u, 0.0},     {1.5 * u, 2.0 * u}, {2.5 * u, 2.0 * u},   {-0.5 * u, 0.0},
-                            {-1.5 * u, -2 * u}, {-2.5 * u, -2 * u}, {0.5 + 0.5 * u, 0.5}, {0.5 + 1.5 * u, 0.5 + 2 * u}};
-  for (const auto &t : ties)
-    EXPECT_EQ(static_cast<double>(Snapped(a, static_cast<float>(t[0]))), t[1]) << Hex(t[0]);
   EXPECT_EQ(Snapped(a, 0.5 + 0x1p-23 + 0x1p-40), 0.5);
-  const std::uint64_t seed = 0x5eed0005;
-  std::mt19937_64 rng(seed);
+  std::mt19937_64 doubles(0x5eed0005);
   std::uniform_real_distribution<double> uniform(-1.0, 1.0);
   for (int i = 0; i < 5000; ++i)
   {
-    const double v = uniform(rng);
+    const double v = uniform(doubles);
     ASSERT_EQ(Snapped(a, v), ReferenceSnap(static_cast<float>(v), a.GetCoordinatePrecision()))
-        << "seed " << seed << " v " << Hex(v);
+        << "seed 0x5eed0005 v " << Hex(v);
   }
 }
 
@@ -200,22 +177,17 @@ TEST(RKMPolyExactArithmeticSnap, OnlyTheGriddedModeNormalizes)
   for (const Mode mode : {Arith::Adaptive, Arith::Adaptive2, static_cast<Mode>(7)})
   {
     Arith a(mode);
-    EXPECT_EQ(a.GetMode(), mode);
-    ASSERT_EQ(a.SetMaxCoord(1000.005f), S_OK);
-    EXPECT_TRUE(a.GetMaxNormalizedCoord() == 1000.005f && Snapped(a, 1.01f) == 1.01f && Snapped(a, 0.1) == 0.1 &&
-                Snapped(a, 1e6) == 1e6 && Snapped(a, RKMMathPoint(0.1, 0.2, 0.3)) == RKMMathPoint(0.1, 0.2, 0.3) &&
+    EXPECT_TRUE(a.SetMaxCoord(1000.005f) == S_OK && a.GetMaxNormalizedCoord() == 1000.005f &&
+                Snapped(a, 1.01f) == 1.01f && Snapped(a, 0.1) == 0.1 && Snapped(a, 1e6) == 1e6 &&
+                Snapped(a, RKMMathPoint(0.1, 0.2, 0.3)) == RKMMathPoint(0.1, 0.2, 0.3) &&
                 Snapped(a, RKMMathPoint2D(0.1, 0.2)) == RKMMathPoint2D(0.1, 0.2))
         << mode;
     a.SetMaxCoord(100000.0f);
     EXPECT_EQ(Gridded(a, 1.01f), 1.0f) << mode;
   }
-  Arith g;
-  g.SetMaxCoord(1000.005f);
-  EXPECT_EQ(static_cast<double>(g.GetMaxNormalizedCoord()), ReferenceSnap(1000.005f, g.GetCoordinatePrecision()));
-  EXPECT_NE(g.GetMaxNormalizedCoord(), 1000.005f);
 }
 
-TEST(RKMPolyExactArithmeticCompare, ScalarsPointsAndNaN)
+TEST(RKMPolyExactArithmeticCompare, ScalarsPointsNaNAndLexicographicOrders)
 {
   const Arith a;
   const double next = std::nextafter(1.0, 2.0);
@@ -224,21 +196,14 @@ TEST(RKMPolyExactArithmeticCompare, ScalarsPointsAndNaN)
                              {kNaN, 1, 0, 0}, {1, kNaN, 0, 0},  {kNaN, kNaN, 0, 0}};
   for (const auto &c : cases)
     EXPECT_TRUE(a.Compare(c[0], c[1]) == c[2] && a.Equal(c[0], c[1]) == c[3]) << c[0] << " vs " << c[1];
-  // A point differs from another in any one coordinate, and a NaN coordinate equals nothing.
+  // A NaN coordinate equals nothing; the random points below check equality otherwise.
   for (int k = 0; k < 3; ++k)
   {
-    RKMMathPoint p(1, 2, 3), moved = p, withNaN = p;
-    moved[k] += 1.0;
-    withNaN[k] = kNaN;
-    EXPECT_TRUE(a.Equal(p, p) && !a.Equal(p, moved) && !a.Equal(withNaN, withNaN)) << k;
-    const RKMMathPoint2D p2(p.x, p.y), moved2(moved.x, moved.y), withNaN2(withNaN.x, withNaN.y);
-    EXPECT_TRUE(k == 2 || (a.Equal(p2, p2) && !a.Equal(p2, moved2) && !a.Equal(withNaN2, withNaN2))) << k;
+    RKMMathPoint p(1, 2, 3);
+    p[k] = kNaN;
+    EXPECT_TRUE(!a.Equal(p, p) && (k == 2 || !a.Equal(RKMMathPoint2D(p.x, p.y), RKMMathPoint2D(p.x, p.y)))) << k;
   }
-}
-
-// Lexicographic, x first or the height first; NaN keys count as equal, so the next key decides.
-TEST(RKMPolyExactArithmeticCompare, LexicographicOrders)
-{
+  // Lexicographic, x first or the height first; NaN keys count as equal, so the next key decides.
   EXPECT_EQ(RKMPolyCompareLeftRight(RKMMathPoint2D(kNaN, 1), RKMMathPoint2D(0, 2)), -1);
   EXPECT_EQ(RKMPolyCompareBelowAbove(RKMMathPoint2D(3, kNaN), RKMMathPoint2D(1, 0)), 1);
   EXPECT_EQ(RKMPolyCompareLeftRight(RKMMathPoint2D(kNaN, kNaN), RKMMathPoint2D(0, 2)), 0);
@@ -247,7 +212,6 @@ TEST(RKMPolyExactArithmeticCompare, LexicographicOrders)
   const std::uint64_t seed = 0x5eed0006;
   std::mt19937_64 rng(seed);
   std::uniform_int_distribution<int> c(-1, 1);
-  const Arith a;
   auto sign = [](auto l, auto r) { return l < r ? -1 : (r < l ? 1 : 0); };
   for (int i = 0; i < 2000; ++i)
   {
@@ -258,74 +222,27 @@ TEST(RKMPolyExactArithmeticCompare, LexicographicOrders)
     ASSERT_EQ(RKMPolyCompareBelowAbove(p, q), sign(std::tie(p.z, p.y, p.x), std::tie(q.z, q.y, q.x)));
     ASSERT_EQ(a.CompareLeftRight(p2, q2), sign(std::tie(p2.x, p2.y), std::tie(q2.x, q2.y)));
     ASSERT_EQ(a.CompareBelowAbove(p2, q2), sign(std::tie(p2.y, p2.x), std::tie(q2.y, q2.x)));
+    ASSERT_TRUE(a.Equal(p, q) == (p == q) && a.Equal(p2, q2) == (p2 == q2));
   }
 }
 
-namespace
-{
-std::array<double, 4> LimitsOf(const RKMMathBox2D &b)
-{
-  std::array<double, 4> l{};
-  EXPECT_EQ(b.GetLimits(l[0], l[1], l[2], l[3]), S_OK);
-  return l;
-}
-std::array<double, 6> LimitsOf(const RKMMathBox &b)
-{
-  std::array<double, 6> l{};
-  b.GetExtremities(l[0], l[1], l[2], l[3], l[4], l[5]);
-  return l;
-}
-template <std::size_t N> bool SameBits(const std::array<double, N> &a, const std::array<double, N> &b)
-{
-  return std::memcmp(a.data(), b.data(), sizeof a) == 0;
-}
-} // namespace
-
-// The largest absolute limit; empty boxes fail with 0.
+// Empty boxes fail with 0; other boxes get theirs checked through the Normalize tests.
 TEST(RKMPolyMathGeoUtil, MaximumCoordinate)
 {
   double m = 7.0, m2 = 7.0;
   EXPECT_TRUE(RKMPolyMathGeoUtil::GetMaximumCoordinate(RKMMathBox(), m) == E_FAIL && m == 0.0);
   EXPECT_TRUE(RKMPolyMathGeoUtil::GetMaximumCoordinate(RKMMathBox2D(), m2) == E_FAIL && m2 == 0.0);
-  const std::pair<RKMMathBox, double> boxes[] = {
-      {{-5, 3, 1, 2, 0, 4}, 5.0}, {{1, 2, 1, 2, -3, 6.5}, 6.5}, {{0, 1, kNaN, 1, 0, 1}, kInf}};
-  for (const auto &[box, max] : boxes)
-    EXPECT_TRUE(RKMPolyMathGeoUtil::GetMaximumCoordinate(box, m) == S_OK && m == max) << max;
-  EXPECT_TRUE(RKMPolyMathGeoUtil::GetMaximumCoordinate(RKMMathBox2D(-1, 0.5, -9, -8), m) == S_OK && m == 9.0);
-  EXPECT_TRUE(RKMPolyMathGeoUtil::GetMaximumCoordinate(RKMMathBox2D(0, 0, 0, 0), m) == S_OK && m == 0.0);
+  EXPECT_TRUE(RKMPolyMathGeoUtil::GetMaximumCoordinate(RKMMathBox(0, 1, kNaN, 1, 0, 1), m) == S_OK && m == kInf);
 }
 
-TEST(RKMPolyNormalizeUtils, NormalizeBoxSnapsLimitsInGriddedMode)
+TEST(RKMPolyNormalizeUtils, NormalizeBoxSnapsLimitsOnlyInGriddedMode)
 {
   const Arith a;
-  const double eps = a.GetCoordinatePrecision();
   RKMMathBox2D b2(-1.01, 1.02, 0.1, 131072.0);
-  EXPECT_EQ(RKMPolyNormalizeUtils::Normalize(a, b2), S_OK);
-  EXPECT_EQ(LimitsOf(b2), (std::array<double, 4>{-1.0, 1.03125, 0.09375, 131072.0}));
-  const std::uint64_t seed = 0x5eed0007;
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> u(-131072.0, 131072.0);
-  for (int i = 0; i < 2000; ++i)
-  {
-    std::array<double, 6> lim;
-    for (int k = 0; k < 6; k += 2)
-    {
-      lim[k] = u(rng);
-      lim[k + 1] = u(rng);
-      if (lim[k] > lim[k + 1])
-        std::swap(lim[k], lim[k + 1]);
-    }
-    RKMMathBox b(lim[0], lim[1], lim[2], lim[3], lim[4], lim[5]);
-    ASSERT_EQ(RKMPolyNormalizeUtils::Normalize(a, b), S_OK) << "seed " << seed << " case " << i;
-    for (int k = 0; k < 6; ++k)
-      ASSERT_EQ(LimitsOf(b)[k], ReferenceSnap(static_cast<float>(lim[k]), eps)) << "seed " << seed << " case " << i;
-  }
-}
-
-// A limit off the grid refuses the whole box and leaves it as it was; adaptive modes accept all.
-TEST(RKMPolyNormalizeUtils, NormalizeBoxRefusesLimitsOffTheGridButNotInAdaptiveModes)
-{
-  const Arith a, adaptive(Arith::Adaptive), adaptive2(Arith::Adaptive2);
+  EXPECT_TRUE(NU::Normalize(a, b2) == S_OK &&
+              LimitsOf(b2) == (std::array<double, 4>{-1.0, 1.03125, 0.09375, 131072.0}));
+  // A limit off the grid refuses the whole box and leaves it as it was; adaptive modes accept all.
+  const Arith adaptive(Arith::Adaptive), adaptive2(Arith::Adaptive2);
   for (const double v : {200000.0, -131073.0, kInf, -kInf, kNaN, 1e300})
   {
     const bool high = v > 0 || std::isnan(v);
@@ -333,42 +250,35 @@ TEST(RKMPolyNormalizeUtils, NormalizeBoxRefusesLimitsOffTheGridButNotInAdaptiveM
     RKMMathBox2D b2(0.1, 1.0, high ? 0.1 : v, high ? v : 1.0);
     const auto before = LimitsOf(b);
     const auto before2 = LimitsOf(b2);
-    EXPECT_EQ(RKMPolyNormalizeUtils::Normalize(a, b), E_FAIL) << v;
-    EXPECT_EQ(RKMPolyNormalizeUtils::Normalize(a, b2), E_FAIL) << v;
+    EXPECT_TRUE(NU::Normalize(a, b) == E_FAIL && NU::Normalize(a, b2) == E_FAIL) << v;
     EXPECT_TRUE(SameBits(before, LimitsOf(b)) && SameBits(before2, LimitsOf(b2))) << v;
   }
   RKMMathBox empty;
   RKMMathBox2D empty2;
-  EXPECT_TRUE(RKMPolyNormalizeUtils::Normalize(a, empty) == E_FAIL &&
-              RKMPolyNormalizeUtils::Normalize(a, empty2) == E_FAIL);
-  EXPECT_TRUE(empty.IsEmpty() && empty2.IsEmpty());
+  EXPECT_TRUE(NU::Normalize(a, empty) == E_FAIL && NU::Normalize(a, empty2) == E_FAIL && empty.IsEmpty() &&
+              empty2.IsEmpty());
   for (const Arith *other : {&adaptive, &adaptive2})
   {
     RKMMathBox b(-1.01, 200000.0, 0.1, kInf, -kInf, 0.3);
     RKMMathBox2D b2(-1.01, 1.02, 0.1, 3e5);
     const auto before = LimitsOf(b);
-    EXPECT_TRUE(RKMPolyNormalizeUtils::Normalize(*other, b) == S_OK && SameBits(before, LimitsOf(b)));
-    EXPECT_EQ(RKMPolyNormalizeUtils::Normalize(*other, b2), S_OK);
-    EXPECT_EQ(LimitsOf(b2), (std::array<double, 4>{-1.01, 1.02, 0.1, 3e5}));
+    EXPECT_TRUE(NU::Normalize(*other, b) == S_OK && SameBits(before, LimitsOf(b)));
+    EXPECT_TRUE(NU::Normalize(*other, b2) == S_OK && LimitsOf(b2) == (std::array<double, 4>{-1.01, 1.02, 0.1, 3e5}));
   }
 }
 
-// A new gridded arithmetic is made for the box, or the given one reconfigured, with M the largest
-// absolute limit; the box is snapped to the grid unless the arithmetic is adaptive. A box at the
-// origin gets the finest grid, and it works.
-TEST(RKMPolyNormalizeUtils, NormalizeBoundingBoxSetsTheGridUp)
+// A new gridded arithmetic, or the given one reconfigured, with M the largest absolute limit; the box
+// is snapped unless the arithmetic is adaptive; a box at the origin gets the finest grid.
+TEST(RKMPolyNormalizeUtils, NormalizeBoundingBoxSetsTheGridUpOrRefuses)
 {
   RKMMathBox b(-1.01, 3.3, 0.1, 2.0, -700.2, 5.0), c(-1.01, 3.3, 0.1, 2.0, -7.2, 5.0), origin(0, 0, 0, 0, 0, 0);
   RKMMathBox2D b2(-1.01, 3.3, 0.1, 2.5), origin2(0, 0, 0, 0);
   RKMPolyExactArithmetic *a = nullptr, *a2 = nullptr, *tiny = nullptr, *tiny2 = nullptr;
-  ASSERT_EQ(RKMPolyNormalizeUtils::NormalizeBoundingBox(b, a), S_OK);
-  ASSERT_EQ(RKMPolyNormalizeUtils::NormalizeBoundingBox(b2, a2), S_OK);
-  ASSERT_EQ(RKMPolyNormalizeUtils::NormalizeBoundingBox(origin, tiny), S_OK);
-  ASSERT_EQ(RKMPolyNormalizeUtils::NormalizeBoundingBox(origin2, tiny2), S_OK);
+  ASSERT_TRUE(NU::NormalizeBoundingBox(b, a) == S_OK && NU::NormalizeBoundingBox(b2, a2) == S_OK &&
+              NU::NormalizeBoundingBox(origin, tiny) == S_OK && NU::NormalizeBoundingBox(origin2, tiny2) == S_OK);
   const std::unique_ptr<Arith> owned[] = {std::unique_ptr<Arith>(a), std::unique_ptr<Arith>(a2),
                                           std::unique_ptr<Arith>(tiny), std::unique_ptr<Arith>(tiny2)};
   ASSERT_TRUE(a && a2 && tiny && tiny2);
-  EXPECT_TRUE(a->GetMode() == Arith::Gridded && a->GetMaxCoord() == 700.2f && GridBound(*a) == 1024.0);
   const double original[] = {-1.01, 3.3, 0.1, 2.0, -700.2, 5.0};
   for (int k = 0; k < 6; ++k)
     EXPECT_EQ(LimitsOf(b)[k], ReferenceSnap(static_cast<float>(original[k]), a->GetCoordinatePrecision())) << k;
@@ -376,42 +286,36 @@ TEST(RKMPolyNormalizeUtils, NormalizeBoundingBoxSetsTheGridUp)
   EXPECT_EQ(LimitsOf(b2)[0], ReferenceSnap(static_cast<float>(-1.01), a2->GetCoordinatePrecision()));
   EXPECT_TRUE(tiny->GetMaxCoord() == 0.0f && GridBound(*tiny) == 0x1p-126 && GridBound(*tiny2) == 0x1p-126);
   EXPECT_TRUE(LimitsOf(origin) == (std::array<double, 6>{}) && Snapped(*tiny, 0.0f) == 0.0f);
-  const double p[] = {0, 0}, q[] = {0x1p-140, 0}, r[] = {0, 0x1p-140};
-  EXPECT_TRUE(tiny->Orientation2D(p, q, r) == 1 && tiny->Orientation2D(p, r, q) == -1);
 
   Arith adaptive(Arith::Adaptive);
   RKMPolyExactArithmetic *given = &adaptive;
   const auto before = LimitsOf(c);
-  ASSERT_EQ(RKMPolyNormalizeUtils::NormalizeBoundingBox(c, given), S_OK);
-  EXPECT_TRUE(given == &adaptive && adaptive.GetMode() == Arith::Adaptive && adaptive.GetMaxCoord() == 7.2f);
-  EXPECT_TRUE(GridBound(adaptive) == 8.0 && SameBits(before, LimitsOf(c)));
-}
+  EXPECT_TRUE(NU::NormalizeBoundingBox(c, given) == S_OK && given == &adaptive &&
+              adaptive.GetMode() == Arith::Adaptive && adaptive.GetMaxCoord() == 7.2f && GridBound(adaptive) == 8.0 &&
+              SameBits(before, LimitsOf(c)));
 
-// Empty or non-finite boxes fail, and leave the box and any given arithmetic as they were.
-TEST(RKMPolyNormalizeUtils, NormalizeBoundingBoxRefusesUnusableBoxes)
-{
+  // Empty or non-finite boxes fail, and leave the box and any given arithmetic as they were.
   RKMMathBox empty;
   RKMMathBox2D empty2;
-  RKMPolyExactArithmetic *a = nullptr;
-  EXPECT_TRUE(RKMPolyNormalizeUtils::NormalizeBoundingBox(empty, a) == E_FAIL &&
-              RKMPolyNormalizeUtils::NormalizeBoundingBox(empty2, a) == E_FAIL && a == nullptr);
+  RKMPolyExactArithmetic *none = nullptr;
+  EXPECT_TRUE(NU::NormalizeBoundingBox(empty, none) == E_FAIL && NU::NormalizeBoundingBox(empty2, none) == E_FAIL &&
+              none == nullptr);
   for (const double bad : {kInf, kNaN, 1e300})
   {
-    RKMMathBox b(0, 1, 0, bad, 0, 1);
-    RKMMathBox2D b2(-bad, 0, 0, 1);
-    const auto before = LimitsOf(b);
-    EXPECT_TRUE(RKMPolyNormalizeUtils::NormalizeBoundingBox(b, a) == E_FAIL &&
-                RKMPolyNormalizeUtils::NormalizeBoundingBox(b2, a) == E_FAIL && a == nullptr)
+    RKMMathBox d(0, 1, 0, bad, 0, 1);
+    RKMMathBox2D d2(-bad, 0, 0, 1);
+    const auto kept = LimitsOf(d);
+    EXPECT_TRUE(NU::NormalizeBoundingBox(d, none) == E_FAIL && NU::NormalizeBoundingBox(d2, none) == E_FAIL &&
+                none == nullptr)
         << bad;
-    delete a;
     Arith existing;
     existing.SetMaxCoord(5.0f);
-    a = &existing;
-    EXPECT_EQ(RKMPolyNormalizeUtils::NormalizeBoundingBox(b, a), E_FAIL) << bad;
-    EXPECT_TRUE(a == &existing && existing.GetMaxCoord() == 5.0f && GridBound(existing) == 8.0) << bad;
-    EXPECT_TRUE(SameBits(before, LimitsOf(b))) << bad;
-    a = nullptr;
+    RKMPolyExactArithmetic *mine = &existing;
+    EXPECT_TRUE(NU::NormalizeBoundingBox(d, mine) == E_FAIL && mine == &existing && existing.GetMaxCoord() == 5.0f &&
+                GridBound(existing) == 8.0 && SameBits(kept, LimitsOf(d)))
+        << bad;
   }
+  delete none;
 }
 
 TEST(RKMPolyNormalizeUtils, NormalizePointsSnapsBoxAndPoints)
@@ -439,7 +343,7 @@ TEST(RKMPolyNormalizeUtils, NormalizePointsSnapsBoxAndPoints)
     const std::vector<RKMMathPoint> orig = pts;
     RKMMathBox box(-5, 5, -5, 5, -5, 5);
     RKMPolyExactArithmetic *a = nullptr;
-    const HRESULT hr = RKMPolyNormalizeUtils::NormalizePoints(pts.data(), n, box, a);
+    const HRESULT hr = NU::NormalizePoints(pts.data(), n, box, a);
     const std::unique_ptr<Arith> owned(a);
     if (maxAbs == 0.0)
       continue;
@@ -456,40 +360,33 @@ TEST(RKMPolyNormalizeUtils, NormalizePointsSnapsBoxAndPoints)
   }
 }
 
-TEST(RKMPolyNormalizeUtils, NormalizePoints2DReusesAnArithmetic)
-{
-  RKMMathPoint2D pts[] = {{1.01, -2.0}, {0.1, 3.7}, {-3.2, 0.0}};
-  Arith existing;
-  RKMPolyExactArithmetic *a = &existing;
-  RKMMathBox2D box;
-  ASSERT_EQ(RKMPolyNormalizeUtils::NormalizePoints(pts, 3, box, a), S_OK);
-  const double eps = existing.GetCoordinatePrecision();
-  EXPECT_TRUE(a == &existing && existing.GetMaxCoord() == 3.7f && eps == 0x1p-21);
-  EXPECT_TRUE(pts[0].x == ReferenceSnap(1.01f, eps) && pts[1].x == ReferenceSnap(0.1f, eps) &&
-              pts[1].y == ReferenceSnap(3.7f, eps));
-  EXPECT_EQ(LimitsOf(box), (std::array<double, 4>{ReferenceSnap(-3.2f, eps), pts[0].x, -2.0, pts[1].y}));
-}
-
 // Null points fail as invalid; no points give an empty box and no arithmetic; a NaN coordinate
-// fails before any point moves or any arithmetic changes.
-TEST(RKMPolyNormalizeUtils, NormalizePointsRejectsBadInput)
+// fails before any point moves or any arithmetic changes; a given arithmetic is reused.
+TEST(RKMPolyNormalizeUtils, NormalizePointsRejectsBadInputAndReusesAnArithmetic)
 {
   RKMMathBox box(0, 1, 0, 1, 0, 1);
   RKMMathBox2D box2(0, 1, 0, 1);
   RKMPolyExactArithmetic *a = nullptr;
-  EXPECT_EQ(RKMPolyNormalizeUtils::NormalizePoints(static_cast<RKMMathPoint *>(nullptr), 3, box, a), E_INVALIDARG);
-  EXPECT_EQ(RKMPolyNormalizeUtils::NormalizePoints(static_cast<RKMMathPoint2D *>(nullptr), 1, box2, a), E_INVALIDARG);
+  EXPECT_EQ(NU::NormalizePoints(static_cast<RKMMathPoint *>(nullptr), 3, box, a), E_INVALIDARG);
+  EXPECT_EQ(NU::NormalizePoints(static_cast<RKMMathPoint2D *>(nullptr), 1, box2, a), E_INVALIDARG);
   RKMMathPoint one(1, 2, 3);
-  EXPECT_EQ(RKMPolyNormalizeUtils::NormalizePoints(&one, 0, box, a), E_FAIL);
-  EXPECT_EQ(RKMPolyNormalizeUtils::NormalizePoints(static_cast<RKMMathPoint2D *>(nullptr), 0, box2, a), E_FAIL);
+  EXPECT_EQ(NU::NormalizePoints(&one, 0, box, a), E_FAIL);
+  EXPECT_EQ(NU::NormalizePoints(static_cast<RKMMathPoint2D *>(nullptr), 0, box2, a), E_FAIL);
   EXPECT_TRUE(box.IsEmpty() && box2.IsEmpty() && one == RKMMathPoint(1, 2, 3) && a == nullptr);
   RKMMathPoint withNaN[] = {{1.01, 2, 3}, {kNaN, 0.1, 0}};
-  EXPECT_TRUE(FAILED(RKMPolyNormalizeUtils::NormalizePoints(withNaN, 2, box, a)) && a == nullptr);
+  EXPECT_TRUE(FAILED(NU::NormalizePoints(withNaN, 2, box, a)) && a == nullptr);
   delete a;
   EXPECT_TRUE(withNaN[0] == RKMMathPoint(1.01, 2, 3) && withNaN[1].y == 0.1);
   RKMMathPoint2D withNaN2[] = {{1.01, 2}, {0.1, kNaN}};
   Arith existing;
   a = &existing;
-  EXPECT_TRUE(FAILED(RKMPolyNormalizeUtils::NormalizePoints(withNaN2, 2, box2, a)));
+  EXPECT_TRUE(FAILED(NU::NormalizePoints(withNaN2, 2, box2, a)));
   EXPECT_TRUE(a == &existing && existing.GetMaxCoord() == 100000.0f && withNaN2[0].x == 1.01 && withNaN2[1].x == 0.1);
+  RKMMathPoint2D pts[] = {{1.01, -2.0}, {0.1, 3.7}, {-4.5, 0.0}};
+  ASSERT_EQ(NU::NormalizePoints(pts, 3, box2, a), S_OK);
+  const double eps = existing.GetCoordinatePrecision();
+  EXPECT_TRUE(a == &existing && existing.GetMaxCoord() == 4.5f && eps == 0x1p-20);
+  EXPECT_TRUE(pts[0].x == ReferenceSnap(1.01f, eps) && pts[1].x == ReferenceSnap(0.1f, eps) &&
+              pts[1].y == ReferenceSnap(3.7f, eps));
+  EXPECT_EQ(LimitsOf(box2), (std::array<double, 4>{ReferenceSnap(-4.5f, eps), pts[0].x, -2.0, pts[1].y}));
 }

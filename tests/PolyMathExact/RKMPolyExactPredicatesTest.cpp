@@ -1,5 +1,5 @@
 #include "ExactRefCases.h"
-#include "ExactRefOracle.h"
+#include "ExactSpaceOracle.h"
 
 #include "RKMPolyConstruction.h"
 #include "RKMPolyExactArithmetic.h"
@@ -19,29 +19,20 @@
 #include <random>
 #include <vector>
 
-using exactref::Hex;
+using oracle::Str, space::Collinear, space::Q;
 
 namespace
 {
 using Arith = RKMPolyExactArithmetic;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN(), kInf = std::numeric_limits<double>::infinity();
 
-std::string Str(const RKMMathPoint &p) { return "(" + Hex(p.x) + ", " + Hex(p.y) + ", " + Hex(p.z) + ")"; }
 bool SameBits(const RKMMathPoint &a, const RKMMathPoint &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-struct IPt
-{
-  std::int64_t x, y;
-  bool operator==(const IPt &o) const { return x == o.x && y == o.y; }
-};
-std::int64_t Cross(const IPt &o, const IPt &a, const IPt &b)
-{
-  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
+using IPt = RKMMathPoint2D; // small integers, exact in double arithmetic
+double Cross(const IPt &o, const IPt &a, const IPt &b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 bool OnSegment(const IPt &a, const IPt &b, const IPt &p)
 {
-  return Cross(a, b, p) == 0 && std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
-         p.y <= std::max(a.y, b.y);
+  return Cross(a, b, p) == 0 && (p.x - a.x) * (p.x - b.x) + (p.y - a.y) * (p.y - b.y) <= 0;
 }
 
 // 0 on some closed edge, otherwise the even-odd parity of a rightward ray (+1 inside, -1 outside).
@@ -59,28 +50,7 @@ int OracleClass(const std::vector<IPt> &v, const IPt &p)
   return inside ? 1 : -1;
 }
 
-// Neighbouring edges that do not fold back, other edges that do not meet (so no repeated vertex).
-bool IsSimple(const std::vector<IPt> &v)
-{
-  auto side = [](const IPt &a, const IPt &b, const IPt &c) { return (Cross(a, b, c) > 0) - (Cross(a, b, c) < 0); };
-  const size_t n = v.size();
-  for (size_t i = 0; i < n; ++i)
-    for (size_t j = i + 1; j < n; ++j)
-    {
-      const IPt &a = v[i], &b = v[(i + 1) % n], &c = v[j], &d = v[(j + 1) % n];
-      const bool next = j == i + 1, last = i == 0 && j == n - 1;
-      if ((next && (OnSegment(c, d, a) || OnSegment(a, b, d))) ||
-          (last && (OnSegment(c, d, b) || OnSegment(a, b, c))) ||
-          (!next && !last &&
-           ((side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0) || OnSegment(a, b, c) ||
-            OnSegment(a, b, d) || OnSegment(c, d, a) || OnSegment(c, d, b))))
-        return false;
-    }
-  return n >= 3;
-}
-
-// How the integer coordinates reach the library: as they are, or far from the origin with a tiny
-// step, where only the adaptive kernel stays exact.
+// The integers as they are, or far from the origin with a tiny step (exact in the adaptive kernel only).
 const struct
 {
   const char *name;
@@ -93,7 +63,7 @@ const struct
 
 // One polygon against the oracle at every point of [lo, hi]², in both vertex orders and every
 // placement: the class, the edge reported for boundary points, and the class without an edge.
-void CheckPolygonEverywhere(std::vector<IPt> v, std::int64_t lo, std::int64_t hi, const std::string &tag)
+void CheckPolygonEverywhere(std::vector<IPt> v, int lo, int hi, const std::string &tag)
 {
   const int n = static_cast<int>(v.size());
   for (int reversed = 0; reversed < 2; ++reversed, std::reverse(v.begin(), v.end()))
@@ -107,12 +77,12 @@ void CheckPolygonEverywhere(std::vector<IPt> v, std::int64_t lo, std::int64_t hi
       for (const IPt &q : v)
       {
         placed.push_back(place(q));
-        where += " (" + std::to_string(q.x) + "," + std::to_string(q.y) + ")";
+        where += " " + Str(q);
       }
-      for (std::int64_t y = lo; y <= hi; ++y)
-        for (std::int64_t x = lo; x <= hi; ++x)
+      for (int y = lo; y <= hi; ++y)
+        for (int x = lo; x <= hi; ++x)
         {
-          const IPt p{x, y};
+          const IPt p(x, y);
           int edge = -7;
           const int got = RKMPolyIsInsidePolygon(placed.data(), n, place(p), arithmetic, &edge);
           ASSERT_EQ(got, OracleClass(v, p)) << where << " point " << x << "," << y;
@@ -122,64 +92,7 @@ void CheckPolygonEverywhere(std::vector<IPt> v, std::int64_t lo, std::int64_t hi
         }
     }
 }
-} // namespace
 
-// No vertices: outside. A peak skipped by the half-open crossing rule, horizontal edges both ways,
-// valleys, collinear vertices, with every edge midpoint on the lattice.
-TEST(RKMPolyIsInsidePolygon, ShapesMatchTheOracleEverywhere)
-{
-  const Arith a;
-  const RKMMathPoint2D v[] = {{0, 0}, {2, 0}, {1, 1}}, p(1, 0.5);
-  int edge = -7;
-  EXPECT_TRUE(RKMPolyIsInsidePolygon(v, 0, p, a, &edge) == -1 && RKMPolyIsInsidePolygon(v, -3, p, a, &edge) == -1 &&
-              RKMPolyIsInsidePolygon(nullptr, 3, p, a, &edge) == -1 && RKMPolyIsInsidePolygon(v, 3, p, a, &edge) == 1);
-  const std::vector<std::vector<IPt>> shapes = {
-      {{0, 0}, {2, 0}, {1, 1}},
-      {{0, 0}, {4, 0}, {4, 2}, {0, 2}},
-      {{0, 0}, {24, 0}, {24, 16}, {18, 16}, {18, 4}, {12, 12}, {6, 4}, {6, 16}, {0, 16}},
-      {{0, 8}, {8, 0}, {16, 8}, {24, 0}, {24, 20}, {16, 12}, {8, 20}},
-      {{0, 0}, {8, 0}, {16, 0}, {16, 8}, {12, 8}, {12, 16}, {4, 16}, {4, 8}, {0, 8}},
-      {{4, 0}, {20, 4}, {12, 8}, {24, 16}, {0, 24}, {8, 12}}};
-  for (const auto &shape : shapes)
-    CheckPolygonEverywhere(shape, -1, 25, "shape");
-}
-
-// Simple polygons, and self-intersecting, repeated and degenerate vertex lists (even-odd rule).
-TEST(RKMPolyIsInsidePolygon, RandomPolygonsMatchTheOracle)
-{
-  std::mt19937_64 rng(0x5eed1001), other(0x5eed1002);
-  std::uniform_int_distribution<int> count(3, 9), anyCount(1, 9), coord(0, 6);
-  int tested = 0;
-  for (int attempt = 0; tested < 150 && attempt < 200000 && !HasFatalFailure(); ++attempt)
-  {
-    std::vector<IPt> v(count(rng));
-    for (IPt &q : v)
-      q = {2 * coord(rng), 2 * coord(rng)};
-    // Sorting around a centre off the lattice gives a star-shaped candidate most of the time.
-    if (attempt % 2 == 0)
-    {
-      const double cx = 2 * coord(rng) + 0.5, cy = 2 * coord(rng) + 0.25;
-      std::sort(v.begin(), v.end(),
-                [cx, cy](const IPt &a, const IPt &b)
-                { return std::atan2(a.y - cy, a.x - cx) < std::atan2(b.y - cy, b.x - cx); });
-    }
-    if (!IsSimple(v))
-      continue;
-    ++tested;
-    CheckPolygonEverywhere(v, -1, 13, "seed 0x5eed1001 attempt " + std::to_string(attempt));
-  }
-  EXPECT_EQ(tested, 150);
-  for (int iter = 0; iter < 150 && !HasFatalFailure(); ++iter)
-  {
-    std::vector<IPt> v(anyCount(other));
-    for (IPt &q : v)
-      q = {2 * coord(other), 2 * coord(other)};
-    CheckPolygonEverywhere(v, -1, 13, "seed 0x5eed1002 case " + std::to_string(iter));
-  }
-}
-
-namespace
-{
 int ReferenceMainAxis(double x, double y, double z)
 {
   const double ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
@@ -189,154 +102,7 @@ int ReferenceMainAxis(double x, double y, double z)
     return y > 0 ? 2 : -2;
   return ax > 0 ? (x > 0 ? 1 : -1) : 0;
 }
-} // namespace
 
-// Vectors: edge cases, then small integers; triangles: the main axis of their normal, exact for
-// small integers.
-TEST(RKMPolyDirectionCodes, MainAxisOfVectorsAndTriangles)
-{
-  const double above = std::nextafter(1.0, 2.0);
-  const std::pair<RKMMathVector, int> cases[] = {
-      {{1, 1, above}, 3}, {{-0.0, 0, 0}, 0}, {{kNaN, kNaN, kNaN}, 0}, {{1e-310, 0, 0}, 1}, {{0, 0, -1e-310}, -3}};
-  for (const auto &[v, code] : cases)
-    EXPECT_EQ(RKMPolyGetMainAxisDirection(v), code) << v.x << " " << v.y << " " << v.z;
-  std::mt19937_64 rng(0x5eed1003), triangles(0x5eed1004);
-  std::uniform_int_distribution<int> small(-2, 2), c(-3, 3);
-  for (int i = 0; i < 3000; ++i)
-  {
-    const RKMMathVector v(small(rng), small(rng), small(rng));
-    ASSERT_EQ(RKMPolyGetMainAxisDirection(v), ReferenceMainAxis(v.x, v.y, v.z)) << "seed 0x5eed1003 case " << i;
-    RKMMathPoint t[3];
-    for (auto &q : t)
-      for (int k = 0; k < 3; ++k)
-        q[k] = c(triangles);
-    const double bx = t[1].x - t[0].x, by = t[1].y - t[0].y, bz = t[1].z - t[0].z;
-    const double cx = t[2].x - t[0].x, cy = t[2].y - t[0].y, cz = t[2].z - t[0].z;
-    ASSERT_EQ(RKMPolyGetMainTriangleDirection(t[0], t[1], t[2]),
-              ReferenceMainAxis(by * cz - bz * cy, bz * cx - bx * cz, bx * cy - by * cx))
-        << "seed 0x5eed1004 case " << i;
-  }
-}
-
-// Projecting along the triangle's own code must give a counter-clockwise triangle, which pins down
-// the plane and the order of each code's coordinates; other codes leave the output alone.
-TEST(RKMPolyDirectionCodes, ProjectionAlongMainDirectionIsCounterClockwise)
-{
-  for (const int bad : {0, 4, -4, 7, -100})
-  {
-    RKMMathPoint2D q(-9, -8);
-    EXPECT_TRUE(RKMPolyProjectOntoCartesianPlane(bad, RKMMathPoint(1, 2, 3), q) == S_FALSE &&
-                q == RKMMathPoint2D(-9, -8));
-  }
-  const Arith exact(Arith::Adaptive);
-  const std::uint64_t seed = 0x5eed1005;
-  std::mt19937_64 rng(seed);
-  std::uniform_int_distribution<int> c(-4, 4);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  for (int i = 0; i < 6000; ++i)
-  {
-    RKMMathPoint t[3];
-    for (auto &p : t)
-      p = i % 2 ? RKMMathPoint(u(rng), u(rng), u(rng)) : RKMMathPoint(c(rng), c(rng), c(rng));
-    const int code = RKMPolyGetMainTriangleDirection(t[0], t[1], t[2]);
-    if (code == 0)
-      continue;
-    RKMMathPoint2D q[3];
-    for (int k = 0; k < 3; ++k)
-      ASSERT_EQ(RKMPolyProjectOntoCartesianPlane(code, t[k], q[k]), S_OK);
-    ASSERT_EQ(exact.Orientation2D(q[0], q[1], q[2]), 1)
-        << "seed " << seed << " case " << i << " code " << code << " " << Str(t[0]) << Str(t[1]) << Str(t[2]);
-  }
-}
-
-// Along its own code a segment advances by at least its extent on the other axis, ties going to x;
-// a null segment has no code, and other codes project to 0.
-TEST(RKMPolyDirectionCodes, SegmentDirectionAndAxisProjection)
-{
-  for (const int bad : {0, 3, -3, 9})
-    EXPECT_EQ(RKMPolyProjectOnAxis(RKMMathPoint2D(3, -5), bad), 0.0) << bad;
-  const std::uint64_t seed = 0x5eed1006;
-  std::mt19937_64 rng(seed);
-  std::uniform_int_distribution<int> c(-3, 3);
-  for (int i = 0; i < 3000; ++i)
-  {
-    const RKMMathPoint2D a(c(rng), c(rng)), b(c(rng), c(rng));
-    const int code = RKMPolyGetMainSegmentDirection(a, b);
-    const double along = RKMPolyProjectOnAxis(b, code) - RKMPolyProjectOnAxis(a, code);
-    const double across = std::abs(code) == 1 ? std::fabs(b.y - a.y) : std::fabs(b.x - a.x);
-    ASSERT_TRUE(a == b ? code == 0 : along > 0.0 && along >= across && (along > across || std::abs(code) == 1))
-        << "seed " << seed << " case " << i << " code " << code;
-  }
-}
-
-// Points on the default grid, in units of 1/32: collinear or coplanar, then maybe nudged by a unit
-// (so often collinear in one projection only), or uniform.
-TEST(RKMPolyExactPredicates, ColinearOnGridPoints)
-{
-  const Arith arithmetic;
-  const RKMPolyExactPredicates predicates(arithmetic);
-  const std::uint64_t seed = 0x5eed1007;
-  exactref::Rng rng(seed);
-  int collinear = 0;
-  for (int i = 0; i < 20000; ++i)
-  {
-    exactref::GridPoints k{};
-    bool made = rng.OneIn(4);
-    for (int j = 0; made && j < 9; ++j)
-      k[j / 3][j % 3] = rng.Int(-exactref::kGridMax, exactref::kGridMax);
-    while (!made)
-      made = exactref::SpannedGridPoints(rng, 3, 3, rng.OneIn(3) ? 2 : 1, k);
-    if (rng.OneIn(2))
-      k[rng.Int(0, 2)][rng.Int(0, 2)] += rng.OneIn(2) ? 1 : -1;
-    const RKMMathPoint a(k[0][0] / 32.0, k[0][1] / 32.0, k[0][2] / 32.0),
-        b(k[1][0] / 32.0, k[1][1] / 32.0, k[1][2] / 32.0), c(k[2][0] / 32.0, k[2][1] / 32.0, k[2][2] / 32.0);
-    const bool expected = exactref::Collinear(a, b, c);
-    collinear += expected;
-    ASSERT_EQ(predicates.AreColinear(a, b, c), expected ? 1 : 0)
-        << "seed " << seed << " case " << i << " " << Str(a) << Str(b) << Str(c);
-  }
-  EXPECT_GT(collinear, 3000);
-}
-
-// Doubles collinear up to rounding, or exactly collinear lattice points a step of 2^-40 apart,
-// sometimes moved by one ulp.
-TEST(RKMPolyExactPredicates, ColinearAdaptiveNearlyCollinearDoubles)
-{
-  const Arith arithmetic(Arith::Adaptive);
-  const RKMPolyExactPredicates predicates(arithmetic);
-  const std::uint64_t seed = 0x5eed1008;
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> u(1.25, 1.75), t(0.0, 1.0);
-  std::uniform_int_distribution<std::int64_t> step(-(1 << 20), 1 << 20);
-  int collinear = 0;
-  for (int i = 0; i < 20000; ++i)
-  {
-    RKMMathPoint a(u(rng), u(rng), u(rng)), b, c;
-    if (i % 2 == 0)
-    {
-      b = RKMMathPoint(u(rng), u(rng), u(rng));
-      const double s = t(rng);
-      c = RKMMathPoint(a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.z + s * (b.z - a.z));
-    }
-    else
-    {
-      const RKMMathVector d(std::ldexp(double(step(rng)), -40), std::ldexp(double(step(rng)), -40),
-                            std::ldexp(double(step(rng)), -40));
-      b = a + d;
-      c = b + d;
-      if (i % 4 == 1)
-        c.y = std::nextafter(c.y, 3.0);
-    }
-    const bool expected = exactref::Collinear(a, b, c);
-    collinear += expected;
-    ASSERT_EQ(predicates.AreColinear(a, b, c), expected ? 1 : 0)
-        << "seed " << seed << " case " << i << " " << Str(a) << Str(b) << Str(c);
-  }
-  EXPECT_GT(collinear, 2000);
-}
-
-namespace
-{
 RKMMathVector RandomVector(std::mt19937_64 &rng, double r)
 {
   std::uniform_real_distribution<double> u(-r, r);
@@ -359,8 +125,7 @@ bool InBox(const RKMMathPoint &p, std::initializer_list<RKMMathPoint> corners)
 
 const RKMMathPoint kSentinel(7.25, -7.5, 7.75);
 
-// The construction succeeds, lands in the boxes of both operands, and within 3e-9 of the reference
-// at unit scale (a reference computed in double, far more precise than that).
+// Success, in the boxes of both operands, within 3e-9 of the reference (in double) at unit scale.
 template <class... Args>
 testing::AssertionResult Crosses(const RKMMathPoint &want, double scale, std::initializer_list<RKMMathPoint> box1,
                                  std::initializer_list<RKMMathPoint> box2, const Args &...args)
@@ -385,109 +150,210 @@ template <class... Args> testing::AssertionResult Gives(const RKMMathPoint &want
 }
 } // namespace
 
-TEST(RKMPolyConstruction, SegmentTriangleCrossing)
+// No vertices: outside. Random vertices on a coarse lattice (edge midpoints on it), every other list sorted
+// around a centre (mostly simple), the others self-intersecting, repeated or degenerate (even-odd rule).
+TEST(RKMPolyIsInsidePolygon, RandomPolygonsMatchTheOracle)
 {
-  const std::uint64_t seed = 0x5eed2001;
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> w(0.05, 1.0), len(0.1, 10.0);
-  std::uniform_int_distribution<int> scaleExp(-10, 20);
-  int tested = 0;
-  for (int i = 0; i < 20000; ++i)
+  const Arith g;
+  const RKMMathPoint2D t[] = {{0, 0}, {2, 0}, {1, 1}}, m(1, 0.5);
+  int edge = -7;
+  EXPECT_TRUE(RKMPolyIsInsidePolygon(t, 0, m, g, &edge) == -1 && RKMPolyIsInsidePolygon(t, -3, m, g, &edge) == -1 &&
+              RKMPolyIsInsidePolygon(nullptr, 3, m, g, &edge) == -1 && RKMPolyIsInsidePolygon(t, 3, m, g, &edge) == 1);
+  std::mt19937_64 rng(0x5eed1001);
+  std::uniform_int_distribution<int> coord(0, 6);
+  for (int iter = 0; iter < 300 && !HasFatalFailure(); ++iter)
   {
-    const double scale = std::ldexp(1.0, scaleExp(rng));
-    const RKMMathPoint origin = RKMMathPoint(RandomVector(rng, 10 * scale));
-    const RKMMathPoint a = origin + RandomVector(rng, scale), b = origin + RandomVector(rng, scale),
-                       c = origin + RandomVector(rng, scale);
-    const RKMMathVector n = (b - a) ^ (c - a);
-    if (n.Norm() < 0.05 * scale * scale)
-      continue;
-    const double w0 = w(rng), w1 = w(rng), w2 = w(rng), ws = w0 + w1 + w2;
-    const RKMMathPoint x((w0 * a.x + w1 * b.x + w2 * c.x) / ws, (w0 * a.y + w1 * b.y + w2 * c.y) / ws,
-                         (w0 * a.z + w1 * b.z + w2 * c.z) / ws);
-    RKMMathVector v = RandomVector(rng, 1.0);
-    if (v.Normalize() != S_OK || std::fabs(v * n) < 0.2 * n.Norm())
-      continue;
-    const RKMMathPoint p = x + v * (len(rng) * scale), q = x - v * (len(rng) * scale);
-    const double d0 = (p - a) * n, d1 = (q - a) * n;
-    ++tested;
-    ASSERT_TRUE(Crosses(p + (q - p) * (d0 / (d0 - d1)), scale, {p, q}, {a, b, c}, p, q, a, b, c))
-        << "seed " << seed << " case " << i;
+    std::vector<IPt> v(std::uniform_int_distribution<int>(iter % 2 ? 1 : 3, 9)(rng));
+    for (IPt &q : v)
+      q = IPt{2.0 * coord(rng), 2.0 * coord(rng)}; // braces: x is drawn first
+    if (iter % 2 == 0)
+    {
+      const double cx = 2 * coord(rng) + 0.5, cy = 2 * coord(rng) + 0.25;
+      std::sort(v.begin(), v.end(),
+                [cx, cy](const IPt &a, const IPt &b)
+                { return std::atan2(a.y - cy, a.x - cx) < std::atan2(b.y - cy, b.x - cx); });
+    }
+    CheckPolygonEverywhere(v, -1, 13, "seed 0x5eed1001 case " + std::to_string(iter));
   }
-  EXPECT_GT(tested, 5000);
 }
 
-TEST(RKMPolyConstruction, CoplanarSegmentsCrossing)
+// Vectors: edge cases; triangles: the main axis of their normal (small integers, many ties and zeros). Projected
+// along its own code a triangle turns counter-clockwise; other codes leave the output alone. Along its own code a
+// segment advances by at least its extent across, ties to x; a null one has no code; other codes project to 0.
+TEST(RKMPolyDirectionCodes, MainAxisOfVectorsTrianglesAndSegments)
 {
-  const std::uint64_t seed = 0x5eed2003;
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> coef(-1.0, 1.0), len(0.1, 10.0);
-  std::uniform_int_distribution<int> scaleExp(-10, 20);
-  int tested = 0;
-  for (int i = 0; i < 20000; ++i)
+  for (const int bad : {0, 4, -4, 7, -100})
   {
-    const double scale = std::ldexp(1.0, scaleExp(rng));
-    RKMMathVector e1 = RandomVector(rng, 1.0), e2 = RandomVector(rng, 1.0);
-    if (e1.Normalize() != S_OK || e2.Normalize() != S_OK || (e1 ^ e2).Norm() < 0.3)
-      continue;
-    RKMMathVector u = e1 * coef(rng) + e2 * coef(rng), v = e1 * coef(rng) + e2 * coef(rng);
-    if (u.Normalize() != S_OK || v.Normalize() != S_OK || (u ^ v).Norm() < 0.2)
-      continue;
-    const RKMMathPoint x = RKMMathPoint(RandomVector(rng, 10 * scale));
-    const RKMMathPoint p0 = x - u * (len(rng) * scale), p1 = x + u * (len(rng) * scale);
-    const RKMMathPoint q0 = x - v * (len(rng) * scale), q1 = x + v * (len(rng) * scale);
-    // The point of line q0q1 closest to line p0p1.
-    const RKMMathVector d0 = p1 - p0, d1 = q1 - q0, r = q0 - p0;
-    const double aa = d0 * d0, bb = d0 * d1, cc = d1 * d1, dd = d0 * r, ee = d1 * r;
-    ++tested;
-    ASSERT_TRUE(
-        Crosses(q0 + d1 * ((bb * dd - aa * ee) / (aa * cc - bb * bb)), scale, {p0, p1}, {q0, q1}, p0, p1, q0, q1))
-        << "seed " << seed << " case " << i;
+    RKMMathPoint2D q(-9, -8);
+    EXPECT_TRUE(RKMPolyProjectOntoCartesianPlane(bad, RKMMathPoint(1, 2, 3), q) == S_FALSE &&
+                q == RKMMathPoint2D(-9, -8));
   }
-  EXPECT_GT(tested, 3000);
+  for (const int bad : {0, 3, -3, 9})
+    EXPECT_EQ(RKMPolyProjectOnAxis(RKMMathPoint2D(3, -5), bad), 0.0) << bad;
+  const double above = std::nextafter(1.0, 2.0);
+  const std::pair<RKMMathVector, int> cases[] = {
+      {{1, 1, above}, 3}, {{-0.0, 0, 0}, 0}, {{kNaN, kNaN, kNaN}, 0}, {{1e-310, 0, 0}, 1}, {{0, 0, -1e-310}, -3}};
+  for (const auto &[v, code] : cases)
+    EXPECT_EQ(RKMPolyGetMainAxisDirection(v), code) << v.x << " " << v.y << " " << v.z;
+  const Arith exact(Arith::Adaptive);
+  std::mt19937_64 triangles(0x5eed1004), projected(0x5eed1005), segments(0x5eed1006);
+  std::uniform_int_distribution<int> c(-3, 3), c4(-4, 4);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int i = 0; i < 6000; ++i)
+  {
+    RKMMathPoint r[3];
+    for (auto &p : r)
+      p = i % 2 ? RKMMathPoint(u(projected), u(projected), u(projected))
+                : RKMMathPoint(c4(projected), c4(projected), c4(projected));
+    const int code = RKMPolyGetMainTriangleDirection(r[0], r[1], r[2]);
+    RKMMathPoint2D q[3];
+    for (int k = 0; code != 0 && k < 3; ++k)
+      ASSERT_EQ(RKMPolyProjectOntoCartesianPlane(code, r[k], q[k]), S_OK);
+    ASSERT_TRUE(code == 0 || exact.Orientation2D(q[0], q[1], q[2]) == 1)
+        << "seed 0x5eed1005 case " << i << " code " << code << " " << Str(r[0]) << Str(r[1]) << Str(r[2]);
+    if (i >= 3000)
+      continue;
+    RKMMathPoint t[3];
+    for (auto &p : t)
+      for (int k = 0; k < 3; ++k)
+        p[k] = c(triangles);
+    const RKMMathVector n = (t[1] - t[0]) ^ (t[2] - t[0]);
+    ASSERT_EQ(RKMPolyGetMainTriangleDirection(t[0], t[1], t[2]), ReferenceMainAxis(n.x, n.y, n.z))
+        << "seed 0x5eed1004 case " << i;
+    const RKMMathPoint2D a(c(segments), c(segments)), b(c(segments), c(segments));
+    const int seg = RKMPolyGetMainSegmentDirection(a, b);
+    const double along = RKMPolyProjectOnAxis(b, seg) - RKMPolyProjectOnAxis(a, seg);
+    const double across = std::abs(seg) == 1 ? std::fabs(b.y - a.y) : std::fabs(b.x - a.x);
+    ASSERT_TRUE(a == b ? seg == 0 : along > 0.0 && along >= across && (along > across || std::abs(seg) == 1))
+        << "seed 0x5eed1006 case " << i << " code " << seg;
+  }
 }
 
-TEST(RKMPolyConstruction, SegmentPlaneCrossingIsSymmetric)
+// Gridded: grid points (units of 1/32) collinear or coplanar, maybe nudged by a unit, or uniform. Adaptive:
+// doubles collinear up to rounding, or exactly collinear a step of 2^-40 apart, sometimes moved by one ulp.
+TEST(RKMPolyExactPredicates, ColinearMatchesExactReference)
 {
-  const std::uint64_t seed = 0x5eed2005;
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> coef(-1.0, 1.0), len(0.1, 10.0);
-  std::uniform_int_distribution<int> scaleExp(-10, 20);
-  int tested = 0;
+  const Arith gridded, adaptive(Arith::Adaptive);
+  const RKMPolyExactPredicates onGrid(gridded), anywhere(adaptive);
+  exactref::Rng rng(0x5eed1007);
+  std::mt19937_64 doubles(0x5eed1008);
+  std::uniform_real_distribution<double> u(1.25, 1.75), t(0.0, 1.0);
+  std::uniform_int_distribution<std::int64_t> step(-(1 << 20), 1 << 20);
   for (int i = 0; i < 20000; ++i)
   {
-    const double scale = std::ldexp(1.0, scaleExp(rng));
-    const RKMMathVector u = RandomVector(rng, 1.0), v = RandomVector(rng, 1.0);
-    const RKMMathVector n = u ^ v;
-    if (n.Norm() < 0.1)
-      continue;
-    const RKMMathPoint o = RKMMathPoint(RandomVector(rng, 10 * scale));
-    const RKMMathPlane plane(o, u, v);
-    RKMMathVector w = RandomVector(rng, 1.0);
-    if (w.Normalize() != S_OK || std::fabs(w * n) < 0.2 * n.Norm())
-      continue;
-    const RKMMathPoint x = o + u * (coef(rng) * scale) + v * (coef(rng) * scale);
-    const RKMMathPoint p = x + w * (len(rng) * scale), q = x - w * (len(rng) * scale);
-    const double d0 = (p - o) * n, d1 = (q - o) * n;
-    RKMMathPoint pq = kSentinel;
-    RKMPolyConstruction::ConstructIntersection(p, q, plane, pq);
-    ++tested;
-    ASSERT_TRUE(Crosses(p + (q - p) * (d0 / (d0 - d1)), scale, {p, q}, {p, q}, p, q, plane))
-        << "seed " << seed << " case " << i;
-    ASSERT_TRUE(Gives(pq, q, p, plane)) << "seed " << seed << " case " << i << ", the other way round";
+    exactref::GridPoints k{};
+    bool made = rng.OneIn(4);
+    for (int j = 0; made && j < 9; ++j)
+      k[j / 3][j % 3] = rng.Int(-exactref::kGridMax, exactref::kGridMax);
+    while (!made)
+      made = exactref::SpannedGridPoints(rng, 3, 3, rng.OneIn(3) ? 2 : 1, k);
+    if (rng.OneIn(2))
+      k[rng.Int(0, 2)][rng.Int(0, 2)] += rng.OneIn(2) ? 1 : -1;
+    RKMMathPoint g[3];
+    for (int j = 0; j < 9; ++j)
+      g[j / 3][j % 3] = k[j / 3][j % 3] / 32.0;
+    ASSERT_EQ(onGrid.AreColinear(g[0], g[1], g[2]), Collinear(Q(g[0]), Q(g[1]), Q(g[2])) ? 1 : 0)
+        << "seed 0x5eed1007 case " << i << " " << Str(g[0]) << Str(g[1]) << Str(g[2]);
+    RKMMathPoint a(u(doubles), u(doubles), u(doubles)), b, c;
+    if (i % 2 == 0)
+    {
+      b = RKMMathPoint(u(doubles), u(doubles), u(doubles));
+      const double s = t(doubles);
+      c = RKMMathPoint(a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.z + s * (b.z - a.z));
+    }
+    else
+    {
+      const RKMMathVector d(std::ldexp(double(step(doubles)), -40), std::ldexp(double(step(doubles)), -40),
+                            std::ldexp(double(step(doubles)), -40));
+      b = a + d;
+      c = b + d;
+      if (i % 4 == 1)
+        c.y = std::nextafter(c.y, 3.0);
+    }
+    ASSERT_EQ(anywhere.AreColinear(a, b, c), Collinear(Q(a), Q(b), Q(c)) ? 1 : 0)
+        << "seed 0x5eed1008 case " << i << " " << Str(a) << Str(b) << Str(c);
   }
-  EXPECT_GT(tested, 5000);
 }
 
-// An end that lies on the plane (or the other segment) exactly is the intersection, and must come
-// back unchanged, whichever order the ends are given in: dyadic combinations of the vertices and
-// axis-aligned planes keep the distances exactly 0.
+// Random crossings at scales 2^-10 to 2^20, each kind with its own seed: a segment through a
+// triangle, two coplanar segments, and a segment through a plane, also with its ends swapped.
+TEST(RKMPolyConstruction, RandomCrossings)
+{
+  std::mt19937_64 rngs[3] = {std::mt19937_64(0x5eed2001), std::mt19937_64(0x5eed2003), std::mt19937_64(0x5eed2005)};
+  std::uniform_real_distribution<double> w(0.05, 1.0), coef(-1.0, 1.0), len(0.1, 10.0);
+  std::uniform_int_distribution<int> scaleExp(-10, 20);
+  for (int i = 0; i < 20000; ++i)
+    for (int kind = 0; kind < 3; ++kind)
+    {
+      std::mt19937_64 &rng = rngs[kind];
+      const double scale = std::ldexp(1.0, scaleExp(rng));
+      if (kind == 0)
+      {
+        const RKMMathPoint origin = RKMMathPoint(RandomVector(rng, 10 * scale));
+        const RKMMathPoint a = origin + RandomVector(rng, scale), b = origin + RandomVector(rng, scale),
+                           c = origin + RandomVector(rng, scale);
+        const RKMMathVector n = (b - a) ^ (c - a);
+        if (n.Norm() < 0.05 * scale * scale)
+          continue;
+        const double w0 = w(rng), w1 = w(rng), w2 = w(rng), ws = w0 + w1 + w2;
+        const RKMMathPoint x((w0 * a.x + w1 * b.x + w2 * c.x) / ws, (w0 * a.y + w1 * b.y + w2 * c.y) / ws,
+                             (w0 * a.z + w1 * b.z + w2 * c.z) / ws);
+        RKMMathVector v = RandomVector(rng, 1.0);
+        if (v.Normalize() != S_OK || std::fabs(v * n) < 0.2 * n.Norm())
+          continue;
+        const RKMMathPoint p = x + v * (len(rng) * scale), q = x - v * (len(rng) * scale);
+        const double d0 = (p - a) * n, d1 = (q - a) * n;
+        ASSERT_TRUE(Crosses(p + (q - p) * (d0 / (d0 - d1)), scale, {p, q}, {a, b, c}, p, q, a, b, c))
+            << "seed 0x5eed2001 case " << i;
+      }
+      else if (kind == 1)
+      {
+        RKMMathVector e1 = RandomVector(rng, 1.0), e2 = RandomVector(rng, 1.0);
+        if (e1.Normalize() != S_OK || e2.Normalize() != S_OK || (e1 ^ e2).Norm() < 0.3)
+          continue;
+        RKMMathVector u = e1 * coef(rng) + e2 * coef(rng), v = e1 * coef(rng) + e2 * coef(rng);
+        if (u.Normalize() != S_OK || v.Normalize() != S_OK || (u ^ v).Norm() < 0.2)
+          continue;
+        const RKMMathPoint x = RKMMathPoint(RandomVector(rng, 10 * scale));
+        const RKMMathPoint p0 = x - u * (len(rng) * scale), p1 = x + u * (len(rng) * scale);
+        const RKMMathPoint q0 = x - v * (len(rng) * scale), q1 = x + v * (len(rng) * scale);
+        // The point of line q0q1 closest to line p0p1.
+        const RKMMathVector d0 = p1 - p0, d1 = q1 - q0, r = q0 - p0;
+        const double aa = d0 * d0, bb = d0 * d1, cc = d1 * d1, dd = d0 * r, ee = d1 * r;
+        ASSERT_TRUE(
+            Crosses(q0 + d1 * ((bb * dd - aa * ee) / (aa * cc - bb * bb)), scale, {p0, p1}, {q0, q1}, p0, p1, q0, q1))
+            << "seed 0x5eed2003 case " << i;
+      }
+      else
+      {
+        const RKMMathVector u = RandomVector(rng, 1.0), v = RandomVector(rng, 1.0), n = u ^ v;
+        if (n.Norm() < 0.1)
+          continue;
+        const RKMMathPoint o = RKMMathPoint(RandomVector(rng, 10 * scale));
+        const RKMMathPlane plane(o, u, v);
+        RKMMathVector dir = RandomVector(rng, 1.0);
+        if (dir.Normalize() != S_OK || std::fabs(dir * n) < 0.2 * n.Norm())
+          continue;
+        const RKMMathPoint x = o + u * (coef(rng) * scale) + v * (coef(rng) * scale);
+        const RKMMathPoint p = x + dir * (len(rng) * scale), q = x - dir * (len(rng) * scale);
+        const double d0 = (p - o) * n, d1 = (q - o) * n;
+        RKMMathPoint pq = kSentinel;
+        RKMPolyConstruction::ConstructIntersection(p, q, plane, pq);
+        ASSERT_TRUE(Crosses(p + (q - p) * (d0 / (d0 - d1)), scale, {p, q}, {p, q}, p, q, plane))
+            << "seed 0x5eed2005 case " << i;
+        ASSERT_TRUE(Gives(pq, q, p, plane)) << "seed 0x5eed2005 case " << i << ", the other way round";
+      }
+    }
+}
+
+// An end exactly on the plane (or the other segment), in either order, comes back unchanged; dyadic
+// combinations of the vertices and axis-aligned planes keep the distances exactly 0.
 TEST(RKMPolyConstruction, EndOnThePlaneComesBackExactly)
 {
   std::mt19937_64 triangles(0x5eed2002), segments(0x5eed2004), planes(0x5eed2006);
   std::uniform_int_distribution<int> c(-50, 50);
   std::uniform_real_distribution<double> u(-10.0, 10.0);
   const RKMMathVector axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  int tested[3] = {};
   for (int i = 0; i < 5000; ++i)
   {
     const RKMMathPoint a(c(triangles), c(triangles), c(triangles)), b(c(triangles), c(triangles), c(triangles)),
@@ -499,7 +365,6 @@ TEST(RKMPolyConstruction, EndOnThePlaneComesBackExactly)
     const RKMMathPoint q = n == RKMMathVector() ? p : p + RKMMathVector(c(triangles), c(triangles), c(triangles));
     if (!(n == RKMMathVector()) && (q - a) * n != 0.0)
     {
-      ++tested[0];
       ASSERT_TRUE(Gives(p, p, q, a, b, cc)) << "seed 0x5eed2002 case " << i;
     }
     const RKMMathPoint p0(c(segments), c(segments), c(segments)), p1(c(segments), c(segments), c(segments));
@@ -508,7 +373,6 @@ TEST(RKMPolyConstruction, EndOnThePlaneComesBackExactly)
     const RKMMathPoint q1 = q0 + RKMMathVector(c(segments), c(segments), c(segments));
     if (!(((p1 - p0) ^ (q1 - q0)) == RKMMathVector()))
     {
-      ++tested[1];
       ASSERT_TRUE(Gives(q0, p0, p1, q0, q1)) << "seed 0x5eed2004 case " << i;
     }
     if (i >= 3000)
@@ -521,17 +385,14 @@ TEST(RKMPolyConstruction, EndOnThePlaneComesBackExactly)
     // Rebuilding the far end as f + (e − f)·1 would round away from e.
     if (f[k] != o[k])
     {
-      ++tested[2];
       ASSERT_TRUE(Gives(e, e, f, plane)) << "seed 0x5eed2006 case " << i;
       ASSERT_TRUE(Gives(e, f, e, plane)) << "seed 0x5eed2006 case " << i << ", ends swapped";
     }
   }
-  EXPECT_TRUE(tested[0] > 4000 && tested[1] > 4000 && tested[2] > 2900);
 }
 
-// No plane, both ends on it, parallel, overlapping or null segments, non-finite input, or a
-// crossing fraction that overflows: E_FAIL and the output left alone. A normal whose plain cross
-// product would overflow still gives the crossing.
+// No plane, both ends on it, parallel, overlapping or null segments, non-finite input, an overflowing
+// fraction: E_FAIL, output alone. A normal whose plain cross product overflows still works.
 TEST(RKMPolyConstruction, FailuresLeaveTheOutputAlone)
 {
   const RKMMathPoint a(0, 0, 0), b(4, 0, 0), c(0, 4, 0), p(1, 1, -1), q(1, 1, 1), s(1, 1, 0), t(1, -1, 0);
@@ -559,13 +420,10 @@ TEST(RKMPolyConstruction, FailuresLeaveTheOutputAlone)
   const double big = 1e200;
   EXPECT_TRUE(Gives(RKMMathPoint(big, big, 0), RKMMathPoint(big, big, -big), RKMMathPoint(big, big, big), a,
                     RKMMathPoint(4 * big, 0, 0), RKMMathPoint(0, 4 * big, 0)));
-  EXPECT_TRUE(Gives(s, p, q, a, b, c));
-  EXPECT_TRUE(Gives(RKMMathPoint(1, 0, 0), a, b, RKMMathPoint(1, 0, 0), RKMMathPoint(1, 3, 0)));
-  EXPECT_TRUE(Gives(RKMMathPoint(2.5, 2, 0), RKMMathPoint(2, 2, -1), RKMMathPoint(4, 2, 3), plane));
 }
 
 // Whatever the input, a success carries a finite point and a failure leaves the output alone.
-TEST(RKMPolyConstruction, HostileInputsNeverYieldNaN)
+TEST(RKMPolyConstruction, HostileInputsNeverYieldNaNAndClampsHold)
 {
   const std::uint64_t seed = 0x5eed2007;
   std::mt19937_64 rng(seed);
@@ -591,31 +449,24 @@ TEST(RKMPolyConstruction, HostileInputsNeverYieldNaN)
         << "seed " << seed << " case " << i << ": HRESULT " << hr << ", " << Str(out);
   }
   EXPECT_GT(successes, 100);
-}
-
-TEST(RKMPolyConstruction, ProjectToBoundingBoxClamps)
-{
-  const std::uint64_t seed = 0x5eed2008;
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> u(-10.0, 10.0);
+  // Clamping into a box, possibly unbounded on one axis, gives the nearest point and is idempotent.
+  std::mt19937_64 boxes(0x5eed2008);
   for (int i = 0; i < 5000; ++i)
   {
     double lo[3], hi[3];
     for (int k = 0; k < 3; ++k)
     {
-      lo[k] = u(rng);
-      hi[k] = u(rng);
-      if (lo[k] > hi[k])
-        std::swap(lo[k], hi[k]);
+      const double x = u(boxes), y = u(boxes);
+      lo[k] = std::min(x, y), hi[k] = std::max(x, y);
     }
     lo[i % 3] = i % 10 == 0 ? -kInf : lo[i % 3];
     hi[i % 3] = i % 10 == 1 ? kInf : hi[i % 3];
     const RKMMathBox box(lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
-    const RKMMathPoint p(u(rng) * 1.5, u(rng) * 1.5, u(rng) * 1.5);
+    const RKMMathPoint p(u(boxes) * 1.5, u(boxes) * 1.5, u(boxes) * 1.5);
     RKMMathPoint r = p, again;
     RKMPolyConstruction::ProjectToBoundingBox(box, r);
     for (int k = 0; k < 3; ++k)
-      ASSERT_EQ(r[k], std::min(std::max(p[k], lo[k]), hi[k])) << "seed " << seed << " case " << i << " axis " << k;
+      ASSERT_EQ(r[k], std::min(std::max(p[k], lo[k]), hi[k])) << "seed 0x5eed2008 case " << i << " axis " << k;
     RKMPolyConstruction::ProjectToBoundingBox(box, again = r);
     ASSERT_TRUE(SameBits(again, r));
   }

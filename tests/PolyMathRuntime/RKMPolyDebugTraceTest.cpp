@@ -1,12 +1,10 @@
-// Runs with RKMPolyDebugStackTrace=1 and RKMPolyDebugStackTraceMask=9 (type mask 1, class mask 8) and the
-// test provider on the library path; see CMakeLists.txt. Types 9 and 11 are traced; 5 has the type bit but
-// not the class bit, 8 the reverse, 2 neither.
+// Run with mask 9 (type mask 1, class mask 8), see CMakeLists.txt: types 9 and 11 are traced, 5, 8 and 2 not.
 
 #include "RKMPolyDebugObjectTrace.h"
 #include "RKMPolyDebugStackTrace.h"
 #include "RKMSysServices.h"
 
-#include "RuntimeTestSupport.h"
+#include "ConcurrencyChecks.h"
 #include "TraceProviderLog.h"
 
 #include <map>
@@ -16,38 +14,27 @@
 
 namespace
 {
-#define REQUIRE_TRACE_SETTINGS()                                                                                  \
-  if (!RKMGetEnv("RKMPolyDebugStackTrace") || !RKMGetEnv("RKMPolyDebugStackTraceMask") ||                         \
-      std::atoi(RKMGetEnv("RKMPolyDebugStackTraceMask")) != 9)                                                   \
-  GTEST_SKIP() << "run through ctest, which sets the trace settings and the provider's path"
-
-// Moves the provider's log out (loading the provider first, if no trace has). The library loads it
-// privately (RTLD_LOCAL); opening it again by the same name without loading gives that very instance.
+// Moves the provider's log out; RTLD_NOLOAD finds the instance the library loaded privately, if any.
 std::vector<TraceProviderRecord> TakeLog()
 {
-  RKMPolyDebugStackTrace::Initialize();
   std::vector<TraceProviderRecord> log;
   void *lib = dlopen("libPolyDebugStackTrace.so", RTLD_NOW | RTLD_NOLOAD);
-  auto take = lib ? reinterpret_cast<TraceProviderTakeLogFn>(dlsym(lib, "TraceProviderTakeLog")) : nullptr;
-  if (!take)
-    ADD_FAILURE() << "the trace provider is not loaded";
-  TraceProviderRecord chunk[256];
-  for (int n; take && (n = take(chunk, 256)) > 0;)
-    log.insert(log.end(), chunk, chunk + n);
+  if (auto get = lib ? reinterpret_cast<TraceProviderLogFn>(dlsym(lib, "TraceProviderLog")) : nullptr)
+    log.swap(*get());
   if (lib)
     dlclose(lib);
   return log;
 }
 
-// Every opened event is closed exactly once, after its open, through the entry that opened it, and nothing
-// else is closed. Gives the number of events opened.
+// Each open is closed once, later, through the entry that opened it, nothing else is; gives the open count.
 int ExpectEachOpenClosedOnce(const std::vector<TraceProviderRecord> &log)
 {
   std::map<long, std::pair<const TraceProviderRecord *, int>> events; // the open and the number of closes
   for (const TraceProviderRecord &r : log)
   {
     auto &e = events[r.handle];
-    EXPECT_TRUE(r.open ? !e.first && (e.first = &r) : e.first && e.first->fromObjectTrace == r.fromObjectTrace && ++e.second)
+    EXPECT_TRUE(r.open ? !e.first && (e.first = &r)
+                       : e.first && e.first->fromObjectTrace == r.fromObjectTrace && ++e.second)
         << (r.open ? "reopens" : "closes, before its open or through the other entry,") << " event " << r.handle;
   }
   int opened = 0;
@@ -57,44 +44,52 @@ int ExpectEachOpenClosedOnce(const std::vector<TraceProviderRecord> &log)
   return opened;
 }
 
-// The trace settings are in the environment and the provider's log is empty.
+// The trace settings are in the environment and the provider's log is empty (reading it reads no setting).
 class RKMPolyDebugTrace : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    REQUIRE_TRACE_SETTINGS();
+    const char *mask = RKMGetEnv("RKMPolyDebugStackTraceMask");
+    if (!RKMGetEnv("RKMPolyDebugStackTrace") || !mask || std::atoi(mask) != 9)
+      GTEST_SKIP() << "run through ctest, which sets the trace settings and the provider's path";
     TakeLog();
   }
 };
 
-// Declared first, so it runs first: an object trace made before any stack trace must still filter with the
-// mask setting. Then several threads trace at once: whichever reads the settings, under a once-flag, every
-// thread must see the loaded provider and the masks, and reading them must not race.
-TEST(RKMPolyDebugTraceFirstUse, SettingsReadOnceForObjectAndStackTracesOnAnyThread)
+// Runs first: an object trace made before any stack trace must filter too. Then threads race to read the
+// settings (once) and trace at once: each must see provider and masks, each event is closed once by its owner.
+TEST_F(RKMPolyDebugTrace, SettingsReadOnceAndConcurrentScopesCloseEachEventOnce)
 {
-  REQUIRE_TRACE_SETTINGS();
   rkmtest::Watchdog watchdog;
   {
     RKMPolyDebugObjectTrace object;
     object.Construct("excluded by the mask", 5);
     EXPECT_FALSE(object.IsTracing());
   }
-  constexpr int kThreads = 6;
+  constexpr int kThreads = 6, kRounds = 300;
   std::atomic<int> wrong{0};
-  rkmtest::RunConcurrently(kThreads, [&](int t) {
-    RKMPolyDebugStackTrace trace("first", 9);
-    RKMPolyDebugObjectTrace object;
-    object.Construct("excluded by the mask", t % 2 ? 5 : 8);
-    wrong += !trace.IsTracing() || object.IsTracing();
-  });
+  rkmtest::RunConcurrently(kThreads,
+                           [&](int t)
+                           {
+                             for (int r = 0; r < kRounds; ++r)
+                             {
+                               RKMPolyDebugStackTrace outer("outer", (r + t) % 2 ? 9 : 11), copy(outer),
+                                   skipped("skipped", 5);
+                               RKMPolyDebugObjectTrace object, excluded;
+                               excluded.Construct("excluded by the mask", (r + t) % 2 ? 5 : 8);
+                               object.Construct("object", 9);
+                               RKMPolyDebugObjectTrace objectCopy(object);
+                               wrong += !outer.IsTracing() || copy.IsTracing() || skipped.IsTracing() ||
+                                        excluded.IsTracing() || !object.IsTracing() || objectCopy.IsTracing();
+                             }
+                           });
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_TRUE(RKMPolyDebugStackTrace::s_TypeMask == 1 && RKMPolyDebugStackTrace::s_ClassMask == 8);
-  EXPECT_EQ(ExpectEachOpenClosedOnce(TakeLog()), kThreads);
+  EXPECT_EQ(ExpectEachOpenClosedOnce(TakeLog()), 2 * kThreads * kRounds);
 }
 
-// Copies hold no event; assignment neither takes the source's event nor drops the target's own. Scopes end
-// in reverse order, each closing its own event.
+// Copies hold no event; assignment neither takes the source's event nor drops the target's own.
 TEST_F(RKMPolyDebugTrace, MaskSelectsTheTracedScopesAndOnlyTheirOwnersCloseThem)
 {
   {
@@ -135,28 +130,10 @@ TEST_F(RKMPolyDebugTrace, ObjectTraceConstructOpensThroughTheObjectEntry)
   ASSERT_EQ(log.size(), 6u);
   const char *opened[] = {"first", nullptr, "second", nullptr, "last", nullptr};
   for (size_t i = 0; i < log.size(); ++i)
-    EXPECT_TRUE(log[i].fromObjectTrace == 1 && (log[i].open ? opened[i] && std::string(log[i].name) == opened[i] : !opened[i])) << i;
+    EXPECT_TRUE(log[i].fromObjectTrace == 1 &&
+                (log[i].open ? opened[i] && std::string(log[i].name) == opened[i] : !opened[i]))
+        << i;
   EXPECT_EQ(ExpectEachOpenClosedOnce(log), 3);
 }
 
-// Nested scopes, copies and object traces on several threads at once: each event is closed once, by its
-// owner, whatever the interleaving.
-TEST_F(RKMPolyDebugTrace, ConcurrentScopesCloseEachEventOnce)
-{
-  rkmtest::Watchdog watchdog;
-  constexpr int kThreads = 4, kRounds = 300;
-  std::atomic<int> wrong{0};
-  rkmtest::RunConcurrently(kThreads, [&](int t) {
-    for (int r = 0; r < kRounds; ++r)
-    {
-      RKMPolyDebugStackTrace outer("outer", (r + t) % 2 ? 9 : 11), copy(outer), skipped("skipped", 5);
-      RKMPolyDebugObjectTrace object;
-      object.Construct("object", 9);
-      RKMPolyDebugObjectTrace objectCopy(object);
-      wrong += !outer.IsTracing() || copy.IsTracing() || skipped.IsTracing() || !object.IsTracing() || objectCopy.IsTracing();
-    }
-  });
-  EXPECT_EQ(wrong.load(), 0);
-  EXPECT_EQ(ExpectEachOpenClosedOnce(TakeLog()), 2 * kThreads * kRounds);
-}
-}
+} // namespace

@@ -1,10 +1,8 @@
-// A trace provider for the tests: loaded by the library as libPolyDebugStackTrace.so, it hands out
-// numbered events and records every open and close for the tests to read back.
+// The tests' trace provider (libPolyDebugStackTrace.so): numbers the events and logs each open and close.
 
 #include "RKMPolyDebugStackTrace.h"
 #include "TraceProviderLog.h"
 
-#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -37,22 +35,17 @@ RKMPolyDebugStackTraceEvent *Handle(int fromObjectTrace, const char *name, RKMPo
   g_log.push_back(r);
   return r.open ? &g_events.back() : nullptr;
 }
-}
+} // namespace
 
 #define EXPORTED extern "C" __attribute__((visibility("default")))
-EXPORTED RKMPolyDebugStackTraceEvent *CreateStackTraceEventFunction(const char *name, RKMPolyDebugStackTraceEvent *event, int type)
+EXPORTED RKMPolyDebugStackTraceEvent *CreateStackTraceEventFunction(const char *name,
+                                                                    RKMPolyDebugStackTraceEvent *event, int type)
 {
   return Handle(0, name, event, type);
 }
-EXPORTED RKMPolyDebugStackTraceEvent *CreateObjectTraceEventFunction(const char *name, RKMPolyDebugStackTraceEvent *event, int type)
+EXPORTED RKMPolyDebugStackTraceEvent *CreateObjectTraceEventFunction(const char *name,
+                                                                     RKMPolyDebugStackTraceEvent *event, int type)
 {
   return Handle(1, name, event, type);
 }
-EXPORTED int TraceProviderTakeLog(TraceProviderRecord *out, int capacity)
-{
-  std::lock_guard<std::mutex> lock(g_mutex);
-  const long n = std::min(static_cast<long>(g_log.size()), static_cast<long>(std::max(capacity, 0)));
-  std::copy(g_log.begin(), g_log.begin() + n, out);
-  g_log.erase(g_log.begin(), g_log.begin() + n);
-  return static_cast<int>(n);
-}
+EXPORTED std::vector<TraceProviderRecord> *TraceProviderLog() { return &g_log; }

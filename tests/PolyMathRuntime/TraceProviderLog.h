@@ -1,7 +1,8 @@
 #pragma once
 
-// What the test trace provider records, read back through TraceProviderTakeLog(out, capacity), which moves
-// up to capacity of the oldest records into out and gives how many it moved.
+#include <vector>
+
+// What the test trace provider records, in the log TraceProviderLog() gives; read it while nothing traces.
 extern "C"
 {
   struct TraceProviderRecord
@@ -13,5 +14,5 @@ extern "C"
     char name[48];
   };
 
-  typedef int (*TraceProviderTakeLogFn)(TraceProviderRecord *out, int capacity);
+  typedef std::vector<TraceProviderRecord> *(*TraceProviderLogFn)();
 }

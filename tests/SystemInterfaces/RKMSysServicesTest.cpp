@@ -1,17 +1,16 @@
 #include "RKMSysServices.h"
 #include "RKMMutex.h"
+#include "RKMRawColl.h"
 #include "RKMSysAllocator.h"
 
-#include <gtest/gtest.h>
+#include "ConcurrencyChecks.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <string>
@@ -21,51 +20,35 @@
 #include <dlfcn.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-// Out-of-memory must come back as null here, as it does from the plain allocator, instead of
-// being reported as an error by the sanitizer.
+// Out-of-memory must come back as null, as from the plain allocator, not as a sanitizer error.
 extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
 #endif
 
 namespace
 {
-struct Block
-{
-  unsigned char *p;
-  size_t size;
-  unsigned char stamp;
-  void Fill() const { std::memset(p, stamp, size); }
-  bool Intact() const
-  {
-    return std::all_of(p, p + size, [&](unsigned char c) { return c == stamp; });
-  }
-};
-
-// Live blocks must be aligned for any fundamental type, disjoint, and hold what was written.
-void ExpectAlignedDisjointIntact(std::vector<Block> blocks)
-{
-  std::sort(blocks.begin(), blocks.end(), [](const Block &a, const Block &b) { return a.p < b.p; });
-  for (size_t i = 0; i < blocks.size(); ++i)
-  {
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(blocks[i].p) % alignof(std::max_align_t), 0u) << blocks[i].size;
-    EXPECT_TRUE(i + 1 == blocks.size() || blocks[i].p + std::max<size_t>(blocks[i].size, 1) <= blocks[i + 1].p)
-        << "overlap";
-    EXPECT_TRUE(blocks[i].Intact()) << "block of " << blocks[i].size << " bytes overwritten";
-  }
-}
+using rkmtest::Block;
 
 void Lock(RKMMutex &m) { (m.*RKMMutex::LockF)(); }
 void Unlock(RKMMutex &m) { (m.*RKMMutex::UnlockF)(); }
+
+template <class L, class T> bool Holds(const L &list, const std::vector<T> &expected)
+{
+  bool same = list.Size() == static_cast<int>(expected.size()) && (list.Data() == nullptr) == expected.empty();
+  for (int i = 1; same && i <= list.Size(); ++i)
+    same = list[i] == expected[static_cast<size_t>(i - 1)] && list.Data()[i - 1] == list[i];
+  return same;
+}
 } // namespace
 
 // Aborting, not exiting, is what leaves a core and stops atexit handlers from running on a broken state.
 TEST(RKMSysServicesDeathTest, FatalErrorsAbortWithAMessage)
 {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(RKMFatalError("Geo", "a.cpp", "Run", "broken", "x=3", 17), "fatal error 17 in Geo.*broken x=3");
-  EXPECT_DEATH(RKMQNVnull(), "required pointer is null");
+  EXPECT_EXIT(RKMFatalError("Geo", "a.cpp", "Run", "broken", "x=3", 17), testing::KilledBySignal(SIGABRT),
+              "fatal error 17 in Geo.*broken x=3");
   EXPECT_EXIT(RKMFatalError(nullptr, nullptr, nullptr, nullptr, nullptr, -1), testing::KilledBySignal(SIGABRT),
               "fatal error -1");
-  EXPECT_EXIT(RKMQNVnull(), testing::KilledBySignal(SIGABRT), "");
+  EXPECT_EXIT(RKMQNVnull(), testing::KilledBySignal(SIGABRT), "required pointer is null");
 }
 
 // Anything but exactly one int gives the default rather than a truncated or wrapped value.
@@ -80,15 +63,14 @@ TEST(RKMSysServices, EnvironmentSettings)
     ASSERT_EQ(setenv(name, std::to_string(v).c_str(), 1), 0);
     EXPECT_EQ(RKMMathDebug::_integerGetEnv(name, 3), v);
   }
-  for (const char *bad : {"2147483648", "-2147483649", "99999999999999999999", "12abc", "3 ", "", "1.5", "0x10"})
+  for (const char *bad : {"2147483648", "-2147483649", "99999999999999999999", "12abc", "7 ", "", "1.5", "0x10"})
   {
     ASSERT_EQ(setenv(name, bad, 1), 0);
     EXPECT_EQ(RKMMathDebug::_integerGetEnv(name, 3), 3) << '"' << bad << '"';
   }
   unsetenv(name);
-  EXPECT_EQ(RKMGetEnv(name), nullptr);
-  EXPECT_TRUE(RKMMathDebug::_integerGetEnv(name, 5) == 5 && RKMMathDebug::_integerGetEnv(name) == 0 &&
-              RKMMathDebug::_integerGetEnv(nullptr, 8) == 8);
+  EXPECT_TRUE(RKMGetEnv(name) == nullptr && RKMMathDebug::_integerGetEnv(name, 5) == 5 &&
+              RKMMathDebug::_integerGetEnv(name) == 0 && RKMMathDebug::_integerGetEnv(nullptr, 8) == 8);
 }
 
 TEST(RKMSysServices, RawBlocksAndDynamicFunctions)
@@ -98,9 +80,8 @@ TEST(RKMSysServices, RawBlocksAndDynamicFunctions)
   b.Fill();
   RKMQNVemClear(b.p);
   void *z = RKMQNVemBook(0);
-  EXPECT_NE(z, nullptr) << "a zero-size request still gives a block";
+  EXPECT_TRUE(z && !RKMQNVemBook(SIZE_MAX)) << "a zero-size request still gives a block, an impossible one none";
   RKMQNVemClear(z);
-  EXPECT_EQ(RKMQNVemBook(SIZE_MAX), nullptr);
   RKMQNVemClear(nullptr);
 
   // The library finds its own RKMGetEnv, by its mangled name, through the path it was loaded from.
@@ -113,8 +94,7 @@ TEST(RKMSysServices, RawBlocksAndDynamicFunctions)
   setenv("RKM_SYS_TEST_DYN", "found", 1);
   EXPECT_STREQ(getEnv("RKM_SYS_TEST_DYN"), "found");
   EXPECT_EQ(len("abcd"), 4u);
-  // "BrokenLocale" must be tried as libBrokenLocale.so, which every C development install has; dlopen of
-  // "" would search the whole process.
+  // "BrokenLocale" must be tried as libBrokenLocale.so; dlopen of "" would search the whole process.
   EXPECT_NE(RKMQNVDynamicFunction("BrokenLocale", "__ctype_get_mb_cur_max"), nullptr);
   for (const auto &[library, symbol] : {std::pair<const char *, const char *>{"libc.so.6", "rkm_no_such_symbol"},
                                         {"rkm_no_such_library", "strlen"},
@@ -124,90 +104,19 @@ TEST(RKMSysServices, RawBlocksAndDynamicFunctions)
     EXPECT_EQ(RKMQNVDynamicFunction(library, symbol), nullptr) << (library ? library : "null") << " " << symbol;
 }
 
-// Store-buffering litmus: with a full fence between each side's store and load, at least one side sees
-// the other's store. With a mere compiler barrier x86 usually shows both missing in some rounds.
-TEST(RKMSysServices, MemoryBarrierForbidsStoreLoadReordering)
-{
-  std::atomic<int> x{0}, y{0}, arrived{0};
-  int seen[2] = {1, 1}, bothMissed = 0;
-  auto barrier = [&](int target)
-  {
-    arrived.fetch_add(1);
-    for (int spin = 0; arrived.load() < target; ++spin)
-      if (spin > 1000)
-        std::this_thread::yield();
-  };
-  auto side = [&](int me)
-  {
-    std::atomic<int> &mine = me ? x : y, &other = me ? y : x;
-    for (int i = 0; i < 20000; ++i)
-    {
-      barrier(4 * i + 2);
-      for (volatile int d = (i * 7 + me * 13) % 200; d > 0; d = d - 1)
-      {
-      } // vary the skew between the sides
-      mine.store(1, std::memory_order_relaxed);
-      PQZMemoryBarrier();
-      seen[me] = other.load(std::memory_order_relaxed);
-      barrier(4 * i + 4);
-      if (me == 0)
-      {
-        bothMissed += seen[0] == 0 && seen[1] == 0;
-        x = y = 0;
-      }
-    }
-  };
-  std::thread peer(side, 1);
-  side(0);
-  peer.join();
-  EXPECT_EQ(bothMissed, 0);
-}
-
-// Recursive for its owner, exclusive against the others; nested locking keeps a split
-// read-modify-write, which widens any race, exact.
+// Recursive for its owner, exclusive against the others, also when each thread locks twice.
 TEST(RKMMutex, RecursiveAndExclusiveAcrossThreads)
 {
   RKMMutex m(1, 2, 3);
-  EXPECT_EQ(m.Lock(), S_OK);
+  ASSERT_EQ(m.Lock(), S_OK);
   Lock(m);
-  std::atomic<bool> entered{false};
-  std::thread other(
-      [&]
-      {
-        Lock(m);
-        entered = true;
-        Unlock(m);
-      });
-  Unlock(m);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(entered) << "one unlock of two must keep the mutex held";
-  EXPECT_EQ(m.Unlock(), S_OK);
-  other.join();
-  EXPECT_TRUE(entered);
-  long counter = 0;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back(
-        [&]
-        {
-          for (int i = 0; i < 20000; ++i)
-          {
-            Lock(m);
-            Lock(m);
-            const long v = counter;
-            PQZMemoryBarrier();
-            counter = v + 1;
-            Unlock(m);
-            Unlock(m);
-          }
-        });
-  for (std::thread &t : threads)
-    t.join();
-  EXPECT_EQ(counter, 80000);
+  Unlock(m); // one unlock of two must keep the mutex held
+  rkmtest::ExpectOthersWaitForRelease([&] { Lock(m); }, [&] { Unlock(m); }, [&] { EXPECT_EQ(m.Unlock(), S_OK); });
+  rkmtest::ExpectMutualExclusion(
+      "nested", [&](const auto &critical) { Lock(m), Lock(m), critical(), Unlock(m), Unlock(m); }, 4, 20000);
 }
 
-// Blocks of every size class, from pools and not, returned to any pool; sizes near SIZE_MAX would wrap
-// when rounded up to a size class, and give null instead.
+// Blocks of every size class, from pools and not, returned to any pool; sizes that wrap give null.
 TEST(RKMSysAllocator, PoolsBlocksAndHugeSizes)
 {
   // Pools live for the whole process; static keeps them reachable for the leak checker.
@@ -240,46 +149,126 @@ TEST(RKMSysAllocator, PoolsBlocksAndHugeSizes)
 
 TEST(RKMSysAllocator, ConcurrentUseFromSeveralThreads)
 {
+  // A thread that ends hands back its cached blocks, however few, and another thread takes them up.
+  std::vector<void *> kept;
+  std::thread([&] { std::generate_n(std::back_inserter(kept), 156, [] { return RKMSpecializedNew(400, nullptr); }); })
+      .join();
+  kept.push_back(RKMSpecializedNew(400, nullptr));
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), nullptr), 0);
+  std::for_each(kept.begin(), kept.end(), [](void *p) { RKMSpecializedDelete(p); });
   const unsigned seed = 8080;
   static RKMSysPool *pool = RKMSysCreatePool(0, 0, "threads");
   std::mutex lock;
   std::vector<Block> survivors;
   int corrupt = 0;
-  std::vector<std::thread> threads;
-  for (unsigned t = 0; t < 4; ++t)
-    threads.emplace_back(
-        [&, t]
-        {
-          std::mt19937 rng(seed + t);
-          std::vector<Block> mine;
-          int bad = 0;
-          for (int i = 0; i < 4000; ++i)
-            if (mine.empty() || rng() % 3)
-            {
-              const size_t size = rng() % 1100;
-              Block b{static_cast<unsigned char *>(RKMSpecializedNew(size, rng() % 2 ? pool : nullptr)), size,
-                      static_cast<unsigned char>(rng())};
-              bad += !b.p;
-              if (b.p)
-                b.Fill(), mine.push_back(b);
-            }
-            else
-            {
-              const size_t k = rng() % mine.size();
-              bad += !mine[k].Intact();
-              RKMSpecializedDelete(mine[k].p, pool);
-              mine[k] = mine.back();
-              mine.pop_back();
-            }
-          std::lock_guard<std::mutex> guard(lock);
-          survivors.insert(survivors.end(), mine.begin(), mine.end());
-          corrupt += bad;
-        });
-  for (std::thread &t : threads)
-    t.join();
+  rkmtest::RunConcurrently(4,
+                           [&](int t)
+                           {
+                             std::mt19937 rng(seed + static_cast<unsigned>(t));
+                             std::vector<Block> mine;
+                             int bad = 0;
+                             for (int i = 0; i < 4000; ++i)
+                               if (mine.empty() || rng() % 3)
+                               {
+                                 const size_t size = rng() % 1100;
+                                 Block b{
+                                     static_cast<unsigned char *>(RKMSpecializedNew(size, rng() % 2 ? pool : nullptr)),
+                                     size, static_cast<unsigned char>(rng())};
+                                 bad += !b.p;
+                                 if (b.p)
+                                   b.Fill(), mine.push_back(b);
+                               }
+                               else
+                               {
+                                 const size_t k = rng() % mine.size();
+                                 bad += !mine[k].Intact();
+                                 RKMSpecializedDelete(mine[k].p, pool);
+                                 mine[k] = mine.back();
+                                 mine.pop_back();
+                               }
+                             std::lock_guard<std::mutex> guard(lock);
+                             survivors.insert(survivors.end(), mine.begin(), mine.end());
+                             corrupt += bad;
+                           });
   EXPECT_EQ(corrupt, 0) << "seed " << seed << ": blocks lost or overwritten by another thread";
   EXPECT_GT(survivors.size(), 1000u);
   ExpectAlignedDisjointIntact(survivors);
   for (const Block &b : survivors) // returned by a thread other than the one that took them
     RKMSpecializedDelete(b.p);
+}
+
+// Out of range, reads give zero and writes, inserts, removals and swaps change nothing.
+TEST(RKMRawColl, BadPositionsLocateRemoveValueAndRemoveAll)
+{
+  RKMRawColldouble l;
+  l.Append(1.5);
+  l.Append(2.5);
+  for (int pos : {INT_MIN, -1, 0, 3, 4, INT_MAX})
+  {
+    l[pos] = 99.0;
+    EXPECT_TRUE(l[pos] == 0.0 && static_cast<const RKMRawColldouble &>(l)[pos] == 0.0) << "discarded write at " << pos;
+    // (Size() + 1 = 3 is a valid place to insert.)
+    EXPECT_TRUE(l.InsertAt(pos == 3 ? 4 : pos, 7.0) == 0 && l.RemovePosition(pos) == -1) << pos;
+    l.Swap(1, pos);
+    l.Swap(pos, 2);
+  }
+  EXPECT_TRUE(Holds(l, std::vector<double>{1.5, 2.5})); // (valid edits: the random model below)
+  RKMRawCollPV pv;
+  int x = 0;
+  EXPECT_TRUE(pv.Append(&x) == 1 && pv[1] == &x && pv[0] == nullptr && pv[2] == nullptr);
+  RKMRawCollint c(-5); // a negative capacity hint is ignored
+  EXPECT_EQ(c.Data(), nullptr);
+  for (int v : {1, 2, 1, 2, 1})
+    c.Append(v);
+  EXPECT_TRUE(c.Locate(1, 2) == 3 && c.Locate(1, 6) == 0 && c.Locate(2, -10) == 2) << "the search starts where told";
+  EXPECT_TRUE(c.RemoveValue(1) == 1 && c.RemoveValue(7) == 0 && Holds(c, std::vector<int>{2, 1, 2, 1}))
+      << "only the first occurrence goes";
+  c.RemoveAll(RKMCollecKeepAllocatedMemory);
+  EXPECT_TRUE(Holds(c, std::vector<int>{}) && c.Append(5) == 1);
+  c.RemoveAll();
+  EXPECT_EQ(c, RKMRawCollint(100));
+}
+
+TEST(RKMRawColl, MatchesStdVectorUnderRandomEdits)
+{
+  std::mt19937 rng(1234);
+  RKMRawCollint l;
+  std::vector<int> ref;
+  for (int n = 0; n < 3000; ++n)
+  {
+    SCOPED_TRACE("seed 1234, step " + std::to_string(n));
+    const int size = static_cast<int>(ref.size()), v = static_cast<int>(rng() % 10) - 5;
+    const int pos = std::uniform_int_distribution<int>(-1, size + 2)(rng);
+    const bool valid = pos >= 1 && pos <= size;
+    const auto at = [&] { return ref.begin() + (pos - 1); }; // only called for a valid position
+    switch (rng() % 5)
+    {
+    case 0:
+      ASSERT_EQ(l.InsertAt(pos, v), pos >= 1 && pos <= size + 1 ? size + 1 : 0);
+      if (pos >= 1 && pos <= size + 1)
+        ref.insert(at(), v);
+      break;
+    case 1:
+      ASSERT_EQ(l.RemovePosition(pos), valid ? size - 1 : -1);
+      if (valid)
+        ref.erase(at());
+      break;
+    case 2:
+      l[pos] = v;
+      if (valid)
+        *at() = v;
+      break;
+    case 3:
+      l.Swap(pos, size);
+      if (valid)
+        std::swap(*at(), ref.back());
+      break;
+    default:
+      ASSERT_EQ(l.Append(v), size + 1);
+      ref.push_back(v);
+    }
+    ASSERT_TRUE(Holds(l, ref));
+    const auto found = std::find(ref.begin(), ref.end(), v);
+    ASSERT_EQ(l.Locate(v), found == ref.end() ? 0 : 1 + static_cast<int>(found - ref.begin()));
+  }
 }

@@ -42,21 +42,17 @@ struct Script
     return r;
   }
 
-  // True once stopAfter calls have been logged (never when negative), or once a leaf pair stopped it.
+  // True once stopAfter calls have been logged (never when negative).
   bool Stopped()
   {
-    const bool r = stopped || (stopAfter >= 0 && static_cast<long>(log.size()) >= stopAfter);
+    const bool r = stopAfter >= 0 && static_cast<long>(log.size()) >= stopAfter;
     return Log(r ? "stop?1" : "stop?0", r);
   }
   bool Filter1(int n, int d) { return Log("filter " + At(n, d), filter1(n), true); }
   HRESULT Leaf1(int n, int d) { return Log("leaf " + At(n, d), leaf1(n)); }
   bool Filter2(int a, int b, int d1, int d2) { return Log("filter " + At(a, b, d1, d2), filter2(a, b), true); }
   int Choose(int a, int b, int d1, int d2) { return Log("choose " + At(a, b, d1, d2), choose(a, b), true); }
-  HRESULT Leaf2(int a, int b, int d1, int d2)
-  {
-    stopped = stopped || stopInLeaves;
-    return Log("leaves " + At(a, b, d1, d2), leaf2(a, b));
-  }
+  HRESULT Leaf2(int a, int b, int d1, int d2) { return Log("leaves " + At(a, b, d1, d2), leaf2(a, b)); }
   void End(int a, int b, int d1, int d2) { log.push_back("end " + At(a, b, d1, d2)); }
 
   // The hooks' answers, hashed from the seed, the hook and the node ids unless a test sets its own.
@@ -67,7 +63,6 @@ struct Script
   std::function<int(int, int)> choose = [this](int a, int b) { return static_cast<int>(Hash(seed, 4, a, b) % 4); };
   std::function<HRESULT(int, int)> leaf2 = [this](int a, int b) { return Result(Hash(seed, 5, a, b) % 4); };
   long stopAfter = -1;
-  bool stopInLeaves = false, stopped = false;
   std::vector<std::string> log;
 };
 

@@ -1,9 +1,7 @@
 #pragma once
 
-// Hierarchies for the BVH suites: an attribute that carries an id and reports its flushes and its death,
-// plain trees (child lists) with a seeded random generator, seeded random leaf sets for the builders
-// (nulls, volumeless entries, unbounded and crowded volumes), and the walk that checks a hierarchy:
-// each node reached once, no null child, every child enclosed by its parent.
+// Hierarchies for the BVH suites: reporting attributes and observers, seeded random trees and leaf sets,
+// and the walk that checks a hierarchy (each node once, no null child, children enclosed by their parent).
 
 #include "RKMBVHAttribute.h"
 #include "RKMBVHNode.h"
@@ -12,6 +10,7 @@
 #include "RKMBVHTreeObserver.h"
 #include "RKMPolyBVBVOperations.h"
 #include "RKMPolyBVProperties.h"
+#include "ConcurrencyChecks.h"
 #include "RKMPolyBVTestUtil.h"
 #include "RKMRef.h"
 
@@ -87,37 +86,52 @@ private:
   std::string m_name;
 };
 
-// A tree observer that writes "<name> deletion" and "<name> flush" to the journal, runs the hook set for
-// the call, and counts its death there; a call after its death fails (under AddressSanitizer at once).
-class TreeWatcher : public RKMBVHTreeObserver
+// An observer that writes "<name> <what>[ <id>]" to the journal, runs its hook, and counts its death
+// there; a call after its death fails (under AddressSanitizer at once).
+template <class Base> class Watcher : public Base
 {
 public:
-  TreeWatcher(Journal *journal, std::string name) : m_journal(journal), m_name(std::move(name)) {}
-  void OnTreeDeletion() override { Call("deletion", onDeletion); }
-  void OnTreeFlush() override { Call("flush", onFlush); }
-  std::function<void(TreeWatcher &)> onDeletion, onFlush;
-  std::atomic<int> calls{0};
+  Watcher(Journal *journal, std::string name) : m_journal(journal), m_name(std::move(name)) {}
+  std::function<void(Watcher &, const std::string &, int)> hook;
 
-private:
-  ~TreeWatcher() override
+protected:
+  ~Watcher() override
   {
     m_magic = 0;
     ++m_journal->deaths;
   }
-  void Call(const char *what, const std::function<void(TreeWatcher &)> &hook)
+  void Call(const std::string &what, int id = -1)
   {
     EXPECT_EQ(m_magic, kMagic) << m_name;
-    EXPECT_GE(GetRefCount(), 1) << m_name;
-    ++calls;
-    m_journal->Add(m_name + " " + what);
+    EXPECT_GE(this->GetRefCount(), 1) << m_name;
+    m_journal->Add(m_name + " " + what + (id < 0 ? "" : " " + std::to_string(id)));
     if (hook)
-      hook(*this);
+      hook(*this, what, id);
   }
+
+private:
   static constexpr int kMagic = 0x5eed;
   Journal *m_journal;
   std::string m_name;
   int m_magic = kMagic;
 };
+
+struct TreeWatcher : Watcher<RKMBVHTreeObserver>
+{
+  using Watcher::Watcher;
+  void OnTreeDeletion() override { Call("deletion"); }
+  void OnTreeFlush() override { Call("flush"); }
+};
+
+inline ::testing::AssertionResult Holds(const RKMPolyBoundingVolume *bv, const std::vector<RKMMathPoint> &points)
+{
+  if (!bv)
+    return ::testing::AssertionFailure() << "no volume";
+  for (const RKMMathPoint &p : points)
+    if (!RKMPolyBVProperties::IsPointInsideBV(*bv, p))
+      return ::testing::AssertionFailure() << "(" << p.x << ", " << p.y << ", " << p.z << ") outside";
+  return ::testing::AssertionSuccess();
+}
 
 // The tree owns the hierarchy; the holder owns the tree.
 inline RKMRef<RKMBVHTree> MakeTree(RKMBVHNode *root) { return RKMRef<RKMBVHTree>::Adopt(new RKMBVHTree(root)); }
@@ -188,12 +202,6 @@ struct Walked
     while (levels-- > 0 && n)
       n = parent.count(n) ? parent.at(n) : nullptr;
     return n;
-  }
-  std::vector<NodeC> Leaves() const
-  {
-    std::vector<NodeC> leaves;
-    std::copy_if(order.begin(), order.end(), std::back_inserter(leaves), [](NodeC n) { return !n->GetNbChildren(); });
-    return leaves;
   }
 };
 
@@ -285,9 +293,6 @@ struct LeafSet
   Journal journal;
   bool treeOwnsUsable = false;
 
-  LeafSet() = default;
-  LeafSet(const LeafSet &) = delete;
-  LeafSet &operator=(const LeafSet &) = delete;
   ~LeafSet() { FreeOwned(); }
   int Deaths() const { return journal.deaths.load(); }
 
@@ -311,28 +316,11 @@ struct LeafSet
   }
 };
 
+// A random volume of the kind, moved by c.
 inline RKMPolyBoundingVolume *MakeVolume(Rng &g, int kind, const RKMMathPoint &c)
 {
-  switch (kind)
-  {
-  case kAABB:
-    return new RKMPolyAABB(
-        RKMMathBox(c, c + RKMMathVector(Uniform(g, 0.1, 3), Uniform(g, 0.1, 3), Uniform(g, 0.1, 3))));
-  case kSphere:
-    return new RKMPolyBoundingSphere(c, Uniform(g, 0.1, 2.5));
-  case kOBB:
-  {
-    const RKMMath3x3Matrix R = RandomRotation(g);
-    const RKMMathVector axes[3] = {R.GetColumn(0), R.GetColumn(1), R.GetColumn(2)};
-    return new RKMPolyOBB(axes, RKMMathVector(Uniform(g, 0.05, 2), Uniform(g, 0.05, 2), Uniform(g, 0.05, 2)), c);
-  }
-  case kCapsule:
-    return new RKMPolyBoundingCylinder(c, RandomUnit(g), Uniform(g, 0.1, 1.5), Uniform(g, 0.1, 2.5));
-  case kSlab:
-    return new RKMPolyBoundingPlane(RandomUnit(g), c, Uniform(g, 0.05, 1.5));
-  default:
-    return new RKMPolyBoundingCylinder(c, RandomUnit(g), Uniform(g, 0.1, 1.5), -1.0);
-  }
+  const RKMMathTransformation shift(c.AsVector());
+  return Placed(*RandomVolume(g, kind), &shift).release();
 }
 
 // count usable leaves, a third of them crowded round one spot (deep merges, crowded grid cells), mixed

@@ -1,26 +1,117 @@
 #pragma once
 
-// Random and degenerate cases for the exact predicates, each stream fixed by its seed: lattice
-// points in grid units (2ε) that are exactly collinear, coplanar or cocircular, and doubles made
-// degenerate then rounded, over spreads from unit to extreme magnitudes. Tally reports mismatches
-// with their inputs in hex floats.
-
-#include "ExactRefOracle.h"
+// Exact references for the orientation predicates (the determinants written once, exact over
+// integers), and seeded random and degenerate cases for them, on the grid and over doubles.
 
 #include "RKMMathPoint.h"
 #include "RKMPolyExactArithmetic.h"
 
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <random>
+#include <sstream>
+#include <string>
 #include <utility>
 
 namespace exactref
 {
-// Sanitized builds run the same generators on a tenth of the cases, other unoptimised ones on a
-// fifth; RKM_EXACT_TEST_SCALE multiplies the counts for a longer hunt.
+enum class Predicate
+{
+  Orientation2D,
+  Orientation3D,
+  InCircle
+};
+constexpr Predicate kPredicates[] = {Predicate::Orientation2D, Predicate::Orientation3D, Predicate::InCircle};
+inline const char *Name(Predicate p)
+{
+  return std::array{"Orientation2D", "Orientation3D", "InCircle"}[static_cast<int>(p)];
+}
+inline void PrintTo(Predicate p, std::ostream *os) { *os << Name(p); }
+inline int Dimension(Predicate p) { return p == Predicate::Orientation3D ? 3 : 2; }
+inline int PointCount(Predicate p) { return p == Predicate::Orientation2D ? 3 : 4; }
+
+// Up to four points of up to three coordinates; what a predicate does not read stays zero.
+template <class T> using Points = std::array<std::array<T, 3>, 4>;
+using Case = Points<double>;
+using GridPoints = Points<std::int64_t>;
+
+template <class T> int Sign(const T &v) { return (v > 0) - (v < 0); }
+
+// Orientation2D: sign of (a − c) × (b − c). Orientation3D: ((b − a) × (c − a)) · (d − a).
+// InCircle: the lifted determinant of a, b, c relative to d, positive for d inside when a, b, c
+// turn counter-clockwise, made independent of their turn; collinear a, b, c keep the raw sign.
+template <class T> int Reference(Predicate p, const Points<T> &v)
+{
+  if (p == Predicate::Orientation2D)
+    return Sign(T((v[0][0] - v[2][0]) * (v[1][1] - v[2][1]) - (v[1][0] - v[2][0]) * (v[0][1] - v[2][1])));
+  if (p == Predicate::Orientation3D)
+  {
+    const T bx = v[1][0] - v[0][0], by = v[1][1] - v[0][1], bz = v[1][2] - v[0][2];
+    const T cx = v[2][0] - v[0][0], cy = v[2][1] - v[0][1], cz = v[2][2] - v[0][2];
+    const T dx = v[3][0] - v[0][0], dy = v[3][1] - v[0][1], dz = v[3][2] - v[0][2];
+    return Sign(T((by * cz - bz * cy) * dx + (bz * cx - bx * cz) * dy + (bx * cy - by * cx) * dz));
+  }
+  const T ax = v[0][0] - v[3][0], ay = v[0][1] - v[3][1];
+  const T bx = v[1][0] - v[3][0], by = v[1][1] - v[3][1];
+  const T cx = v[2][0] - v[3][0], cy = v[2][1] - v[3][1];
+  const T al = ax * ax + ay * ay, bl = bx * bx + by * by, cl = cx * cx + cy * cy;
+  const int s = Sign(T(ax * (by * cl - bl * cy) - ay * (bx * cl - bl * cx) + al * (bx * cy - by * cx)));
+  return Reference(Predicate::Orientation2D, v) < 0 ? -s : s;
+}
+
+template <class T, class U> Points<T> Convert(const Points<U> &in)
+{
+  Points<T> out{};
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 3; ++k)
+      out[i][k] = static_cast<T>(in[i][k]);
+  return out;
+}
+
+// Exact signs over finite doubles: one power-of-two scaling makes every coordinate an integer.
+inline int ExactSign(Predicate p, const Case &c)
+{
+  static Points<mpz_class> z; // kept to spare the allocations
+  int low = INT_MAX, e;
+  for (const auto &point : c)
+    for (const double v : point)
+      if (v != 0.0)
+        low = std::min(low, (std::frexp(v, &e), e - 53));
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 3; ++k)
+    {
+      const double f = std::frexp(c[i][k], &e);
+      z[i][k] = static_cast<long>(std::ldexp(f, 53));
+      if (f != 0.0)
+        mpz_mul_2exp(z[i][k].get_mpz_t(), z[i][k].get_mpz_t(), static_cast<mp_bitcnt_t>(e - 53 - low));
+    }
+  return Reference(p, z);
+}
+
+inline std::string Hex(double v)
+{
+  std::ostringstream s;
+  s << std::hexfloat << v;
+  return s.str();
+}
+
+// The points a predicate reads, in hex floats that reproduce them exactly.
+inline std::string Format(Predicate p, const Case &c)
+{
+  std::string s = Name(p);
+  for (int i = 0; i < PointCount(p); ++i)
+    s += "(" + Hex(c[i][0]) + ", " + Hex(c[i][1]) + (Dimension(p) == 3 ? ", " + Hex(c[i][2]) : "") + ")";
+  return s;
+}
+
+// A tenth in sanitized builds, a fifth in unoptimised ones; RKM_EXACT_TEST_SCALE multiplies the counts.
 inline long Count(long normal)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -36,9 +127,8 @@ inline long Count(long normal)
 }
 
 // Deterministic on every standard library, unlike the std distributions.
-class Rng
+struct Rng
 {
-public:
   explicit Rng(std::uint64_t seed) : m_engine(seed) {}
   std::int64_t Int(std::int64_t lo, std::int64_t hi)
   {
@@ -49,26 +139,21 @@ public:
   double Sign() { return (m_engine() & 1) ? 1.0 : -1.0; }
   bool OneIn(int n) { return Int(0, n - 1) == 0; }
   double Pow2(int lo, int hi) { return std::ldexp(1.0, static_cast<int>(Int(lo, hi))); }
-
-private:
   std::mt19937_64 m_engine;
 };
 
 inline double Nudge(double v, int ulps)
 {
-  const double inf = std::numeric_limits<double>::infinity();
   for (; ulps != 0; ulps += ulps > 0 ? -1 : 1)
-    v = std::nextafter(v, ulps > 0 ? inf : -inf);
+    v = std::nextafter(v, ulps > 0 ? HUGE_VAL : -HUGE_VAL);
   return v;
 }
 
-// Grid coordinates are handled in grid units of 2ε.
 constexpr std::int64_t kGridMax = std::int64_t(1) << 22;
 inline std::int64_t ClampToGrid(std::int64_t k) { return std::clamp(k, -kGridMax, kGridMax); }
 
 // base + Σ m·v over `span` random directions with small integer multipliers: exactly collinear
-// (span 1), coplanar (span 2) or coincident (span 0). The base is drawn where every point stays in
-// range, so large coordinates come with long and short directions alike.
+// (span 1), coplanar (2) or coincident (0), the base drawn so that every point stays in range.
 inline bool SpannedGridPoints(Rng &rng, int dim, int count, int span, GridPoints &out)
 {
   std::int64_t dir[2][3] = {}, mult[4][2] = {};
@@ -99,8 +184,8 @@ inline bool SpannedGridPoints(Rng &rng, int dim, int count, int span, GridPoints
   return true;
 }
 
-// |g·h| = |g·conj(h)|, so the sign changes and swaps of both products' coordinates give up to 16
-// lattice points on one circle; four distinct ones are drawn.
+// |g·h| = |g·conj(h)|: sign changes and swaps of both products give up to 16 lattice points on one
+// circle; four distinct ones are drawn.
 inline bool CocircularGridPoints(Rng &rng, GridPoints &out)
 {
   const std::int64_t g1 = rng.Int(-2048, 2048), g2 = rng.Int(-2048, 2048);
@@ -132,8 +217,8 @@ inline bool CocircularGridPoints(Rng &rng, GridPoints &out)
   return true;
 }
 
-// Grid cases: uniform, at the extremes (where a 24-bit coordinate has its most bits), one step
-// apart, degenerate (then often moved by a unit or two), or random doubles snapped by the library.
+// Grid cases: uniform, at the extremes (a 24-bit coordinate's most bits), one step apart, degenerate
+// (often moved by a unit or two), or random doubles snapped by the library.
 enum class GridGenerator
 {
   Uniform,
@@ -156,32 +241,26 @@ inline std::int64_t ExtremeGridCoordinate(Rng &rng)
   return i < 7 ? picks[i] : rng.Int(-kGridMax, kGridMax);
 }
 
-// Fills k with grid units and returns the points in coordinates, k·unit; `snapper` snaps the
-// random doubles of the Snapped kind.
+// Fills k with grid units and returns the points k·unit; `snapper` snaps the Snapped kind.
 inline Case GenerateGrid(Rng &rng, Predicate p, GridGenerator g, const RKMPolyExactArithmetic &snapper, double unit,
                          GridPoints &k)
 {
   const int dim = Dimension(p), count = PointCount(p);
   k = {};
   if (g == GridGenerator::Uniform || g == GridGenerator::Extremes)
-  {
     for (int i = 0; i < count; ++i)
       for (int j = 0; j < dim; ++j)
         k[i][j] = g == GridGenerator::Uniform ? rng.Int(-kGridMax, kGridMax) : ExtremeGridCoordinate(rng);
-  }
   else if (g == GridGenerator::Neighbours)
-  {
     for (int j = 0; j < dim; ++j)
     {
       const std::int64_t base = rng.OneIn(2) ? ExtremeGridCoordinate(rng) : rng.Int(-kGridMax, kGridMax);
       for (int i = 0; i < count; ++i)
         k[i][j] = ClampToGrid(base + rng.Int(-1, 1));
     }
-  }
   else if (g == GridGenerator::Degenerate)
   {
-    bool made = false;
-    while (!made)
+    for (bool made = false; !made;)
       made = p == Predicate::InCircle && !rng.OneIn(4)
                  ? CocircularGridPoints(rng, k)
                  : SpannedGridPoints(rng, dim, count, std::max(0, dim - 1 - (rng.OneIn(8) ? 1 : 0)), k);
@@ -192,16 +271,14 @@ inline Case GenerateGrid(Rng &rng, Predicate p, GridGenerator g, const RKMPolyEx
     }
   }
   else
-  {
-    const double P = unit * 0x1p22;
     for (int i = 0; i < count; ++i)
     {
-      RKMMathPoint point(rng.Symmetric() * P, rng.Symmetric() * P, rng.Symmetric() * P);
+      RKMMathPoint point(rng.Symmetric() * 0x1p22 * unit, rng.Symmetric() * 0x1p22 * unit,
+                         rng.Symmetric() * 0x1p22 * unit);
       snapper.Normalize(point);
       for (int j = 0; j < dim; ++j)
         k[i][j] = static_cast<std::int64_t>(point[j] / unit);
     }
-  }
   Case c = Convert<double>(k);
   for (auto &point : c)
     for (double &v : point)
@@ -209,8 +286,8 @@ inline Case GenerateGrid(Rng &rng, Predicate p, GridGenerator g, const RKMPolyEx
   return c;
 }
 
-// Where double coordinates come from: [-1, 1], 2^±40, near ±1e15 beside small ones (inexact
-// differences), 2^660..2^700 (products overflow), subnormal to 2^-660 (products underflow), or all.
+// Double coordinates: [-1, 1], 2^±40, near ±1e15 beside small ones (inexact differences),
+// 2^660..2^700 (products overflow), subnormal to 2^-660 (products underflow), or all.
 enum class Spread
 {
   Unit,
@@ -252,9 +329,8 @@ inline double Coordinate(Rng &rng, Spread s)
   return 0.0;
 }
 
-// Double cases: uniform; made collinear, coplanar or cocircular in real arithmetic then rounded and
-// moved by up to three ulps; or exactly degenerate lattice points scaled and shifted exactly, then
-// usually moved by one ulp.
+// Double cases: uniform; degenerate in real arithmetic, rounded and moved by up to three ulps; or
+// exactly degenerate lattice points scaled and shifted exactly, usually moved by one ulp.
 enum class DoubleGenerator
 {
   Uniform,
@@ -300,7 +376,6 @@ inline void RoundedDegenerate(Rng &rng, Predicate p, Spread s, Case &c)
     double &v = c[rng.Int(0, count - 2)][rng.Int(0, dim - 1)];
     v = Nudge(v, static_cast<int>(rng.Int(-3, 3)));
   }
-  // The constructed point takes every slot, so every operand of the kernels meets it.
   std::swap(c[count - 1], c[rng.Int(0, count - 1)]);
 }
 
@@ -308,10 +383,9 @@ inline void FineGridDegenerate(Rng &rng, Predicate p, Spread s, Case &c)
 {
   const int dim = Dimension(p), count = PointCount(p);
   GridPoints k;
-  bool made = false;
-  while (!made)
+  for (bool made = false; !made;)
     made = p == Predicate::InCircle ? CocircularGridPoints(rng, k) : SpannedGridPoints(rng, dim, count, dim - 1, k);
-  // Per spread: the range of the power-of-two scale and of the common offset.
+  // Per spread: the power-of-two scale's range and the common offset's.
   static const struct
   {
     int lo, hi;

@@ -1,13 +1,11 @@
 #pragma once
 
-// Exact rational reference for the space intersectors. Like the plane reference it works on the
-// doubles the intersectors see, converted to mpq_class without rounding, so it holds in every
-// arithmetic mode. Coplanar cases are handed to the plane reference after an exact projection.
+// Exact rational reference for the space intersectors; coplanar cases go to the plane one projected.
 
 #include <gmpxx.h>
 
+#include <algorithm>
 #include <array>
-#include <string>
 #include <vector>
 
 #include "ExactPlaneOracle.h"
@@ -16,94 +14,49 @@
 namespace space
 {
 using oracle::Feature;
+using oracle::SegmentFeature;
 using oracle::Str;
+using oracle::TriangleFeature;
 
-// Randomized sweeps in space run fewer cases under sanitizers and in builds with assertions, where
-// every query costs several times more. The checks that a sweep met every kind of contact hold for
-// the full counts only.
+// Sweeps in space run fewer cases under sanitizers and in builds with assertions.
 #ifdef NDEBUG
 constexpr int kScale = RKM_EXACT_ORACLE_SANITIZED ? 10 : 1;
 #else
 constexpr int kScale = RKM_EXACT_ORACLE_SANITIZED ? 10 : 8;
 #endif
 
-using PointSource = oracle::GridPointSource<3>;
-
 struct Q3
 {
   mpq_class x, y, z;
 };
 
-inline Q3 Q(const RKMMathPoint &p)
-{
-  return {mpq_class(p.x), mpq_class(p.y), mpq_class(p.z)};
-}
+inline Q3 Q(const RKMMathPoint &p) { return {mpq_class(p.x), mpq_class(p.y), mpq_class(p.z)}; }
 
-inline bool operator==(const Q3 &a, const Q3 &b)
-{
-  return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-inline bool operator!=(const Q3 &a, const Q3 &b)
-{
-  return !(a == b);
-}
-inline Q3 operator-(const Q3 &a, const Q3 &b)
-{
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline Q3 operator+(const Q3 &a, const Q3 &b)
-{
-  return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-inline Q3 operator*(const Q3 &a, const mpq_class &t)
-{
-  return {a.x * t, a.y * t, a.z * t};
-}
-inline mpq_class Dot(const Q3 &a, const Q3 &b)
-{
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+inline bool operator==(const Q3 &a, const Q3 &b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+inline Q3 operator-(const Q3 &a, const Q3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Q3 operator+(const Q3 &a, const Q3 &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Q3 operator*(const Q3 &a, const mpq_class &t) { return {a.x * t, a.y * t, a.z * t}; }
+inline mpq_class Dot(const Q3 &a, const Q3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline Q3 Cross(const Q3 &a, const Q3 &b)
 {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline bool IsZero(const Q3 &v)
-{
-  return sgn(v.x) == 0 && sgn(v.y) == 0 && sgn(v.z) == 0;
-}
-inline Q3 Normal(const Q3 t[3])
-{
-  return Cross(t[1] - t[0], t[2] - t[0]);
-}
+inline bool IsZero(const Q3 &v) { return sgn(v.x) == 0 && sgn(v.y) == 0 && sgn(v.z) == 0; }
+inline Q3 Normal(const Q3 t[3]) { return Cross(t[1] - t[0], t[2] - t[0]); }
 
 // The sign Orientation3D(a, b, c, d) must give.
-inline int Orient(const Q3 &a, const Q3 &b, const Q3 &c, const Q3 &d)
-{
-  return sgn(Dot(Cross(b - a, c - a), d - a));
-}
+inline int Orient(const Q3 &a, const Q3 &b, const Q3 &c, const Q3 &d) { return sgn(Dot(Cross(b - a, c - a), d - a)); }
 
-inline bool Degenerate(const Q3 t[3])
-{
-  return IsZero(Normal(t));
-}
+inline bool Degenerate(const Q3 t[3]) { return IsZero(Normal(t)); }
 
-inline bool Collinear(const Q3 &a, const Q3 &b, const Q3 &c)
-{
-  return IsZero(Cross(b - a, c - a));
-}
+inline bool Collinear(const Q3 &a, const Q3 &b, const Q3 &c) { return IsZero(Cross(b - a, c - a)); }
 
-// x on the closed segment ab, a != b; strictly between a and b.
 inline bool OnClosedSegment(const Q3 &a, const Q3 &b, const Q3 &x)
 {
   return Collinear(a, b, x) && sgn(Dot(x - a, x - b)) <= 0;
 }
-inline bool StrictlyBetween(const Q3 &a, const Q3 &b, const Q3 &x)
-{
-  return Collinear(a, b, x) && sgn(Dot(x - a, x - b)) < 0;
-}
 
-// An exact projection of the plane with normal n that is one to one on it: the largest component of
-// n is dropped.
+// A projection one to one on the plane with normal n: n's largest component is dropped.
 inline oracle::QPoint Project(const Q3 &n, const Q3 &p)
 {
   const mpq_class ax = abs(n.x), ay = abs(n.y), az = abs(n.z);
@@ -112,42 +65,16 @@ inline oracle::QPoint Project(const Q3 &n, const Q3 &p)
   return ay >= az ? oracle::QPoint{p.z, p.x} : oracle::QPoint{p.x, p.y};
 }
 
-inline std::string Str(const Q3 &p)
+// x inside the open, non-degenerate triangle t: in its plane and inside it in a projection.
+inline bool Inside(const Q3 t[3], const Q3 &x)
 {
-  return "(" + p.x.get_str() + "," + p.y.get_str() + "," + p.z.get_str() + ")";
-}
-
-// The lowest-dimensional feature of the non-degenerate triangle t holding x; type 0 when x is not
-// in the closed triangle.
-inline Feature TriangleFeature(const Q3 t[3], const Q3 &x)
-{
-  for (int v = 0; v < 3; ++v)
-    if (t[v] == x)
-      return {1, v};
-  for (int e = 0; e < 3; ++e)
-    if (OnClosedSegment(t[e], t[(e + 1) % 3], x))
-      return {2, e};
   const Q3 n = Normal(t);
-  if (sgn(Dot(n, x - t[0])) != 0)
-    return {0, 0};
-  for (int e = 0; e < 3; ++e)
-    if (sgn(Dot(Cross(t[(e + 1) % 3] - t[e], x - t[e]), n)) <= 0)
-      return {0, 0};
-  return {3, 0};
+  const oracle::QPoint p[3] = {Project(n, t[0]), Project(n, t[1]), Project(n, t[2])};
+  return sgn(Dot(n, x - t[0])) == 0 && oracle::Inside(p, Project(n, x));
 }
 
-inline Feature SegmentFeature(const Q3 &p, const Q3 &q, const Q3 &x)
-{
-  if (x == p)
-    return {1, 0};
-  if (x == q)
-    return {1, 1};
-  return OnClosedSegment(p, q, x) ? Feature{2, 0} : Feature{0, 0};
-}
-
-// Where a non-degenerate triangle meets a plane it crosses or touches (s: its vertices' sides), as
-// the two ends of a segment on a line with direction dir (the ends may coincide): the vertices on
-// the plane and the edge crossings, the lowest and the highest along dir.
+// Where a triangle meets a plane it crosses or touches (s: its vertices' sides): the lowest and the
+// highest, along dir, of its vertices on the plane and its edge crossings.
 struct Section
 {
   Q3 lo, hi;
@@ -178,53 +105,40 @@ inline Section Cut(const Q3 t[3], const mpq_class s[3], const Q3 &dir)
   return sec;
 }
 
-// The intersection of two closed triangles in space, in the base numbering of the two triangles:
-// -6 when a triangle is degenerate. For pairs that are not coplanar: result 0, 1 or 2, the points and
-// their features. For coplanar pairs: the plane reference's result (3, 2, 1, 0) with the corners'
-// features, counter-clockwise in a projection one to one on the plane, and the triangles'
-// orientations there.
+// Two closed triangles in space: -6 when one is degenerate, else 0, 1 or 2 points with their features;
+// for coplanar pairs the plane reference's answer in a projection.
 struct SpaceAnswer
 {
   int result = 0;
   bool coplanar = false;
   int orient[2] = {0, 0};
-  std::vector<Q3> points; // not coplanar only
-  std::vector<std::array<Feature, 2>> features;
+  std::vector<Q3> points = {}; // not coplanar only
+  std::vector<std::array<Feature, 2>> features = {};
 };
 
 inline SpaceAnswer IntersectTriangles(const Q3 t1[3], const Q3 t2[3])
 {
-  SpaceAnswer ans;
   if (Degenerate(t1) || Degenerate(t2))
-  {
-    ans.result = -6;
-    return ans;
-  }
+    return {-6};
+  SpaceAnswer ans;
   const Q3 n1 = Normal(t1), n2 = Normal(t2);
   mpq_class s1[3], s2[3];
-  int pos1 = 0, neg1 = 0, pos2 = 0, neg2 = 0;
+  int n[2][3] = {}; // vertices of each triangle below, in and above the other's plane
   for (int k = 0; k < 3; ++k)
   {
     s1[k] = Dot(n2, t1[k] - t2[0]);
     s2[k] = Dot(n1, t2[k] - t1[0]);
-    pos1 += sgn(s1[k]) > 0;
-    neg1 += sgn(s1[k]) < 0;
-    pos2 += sgn(s2[k]) > 0;
-    neg2 += sgn(s2[k]) < 0;
+    ++n[0][1 + sgn(s1[k])];
+    ++n[1][1 + sgn(s2[k])];
   }
-  if (pos1 == 0 && neg1 == 0)
+  if (n[0][1] == 3)
   {
     const oracle::QPoint p1[3] = {Project(n1, t1[0]), Project(n1, t1[1]), Project(n1, t1[2])};
     const oracle::QPoint p2[3] = {Project(n1, t2[0]), Project(n1, t2[1]), Project(n1, t2[2])};
     const oracle::PolygonAnswer poly = oracle::IntersectTriangles(p1, p2);
-    ans.coplanar = true;
-    ans.result = poly.result;
-    ans.orient[0] = poly.orient[0];
-    ans.orient[1] = poly.orient[1];
-    ans.features = poly.features;
-    return ans;
+    return {poly.result, true, {poly.orient[0], poly.orient[1]}, {}, poly.features};
   }
-  if (pos1 == 3 || neg1 == 3 || pos2 == 3 || neg2 == 3)
+  if (n[0][0] == 3 || n[0][2] == 3 || n[1][0] == 3 || n[1][2] == 3)
     return ans;
   // Both triangles meet the line where the planes cross; their sections there overlap or not.
   const Q3 dir = Cross(n1, n2);
@@ -241,68 +155,47 @@ inline SpaceAnswer IntersectTriangles(const Q3 t1[3], const Q3 t2[3])
   return ans;
 }
 
-// The overlap of segment p → q with a closed triangle in space: for a segment off the triangle's
-// plane 0 or 1 with the point's features; for one in it, the plane reference's answer ordered from p
-// to q. -6 for a degenerate triangle, -5 for p == q in the plane.
+// Segment p → q against a closed triangle in space: off its plane 0 or 1 point with its features, in
+// it the plane reference's answer from p to q; -6 for a degenerate triangle.
 struct SegmentAnswer
 {
   int result = 0;
   bool coplanar = false;
-  std::vector<std::array<Feature, 2>> features;
+  std::vector<std::array<Feature, 2>> features = {};
 };
 
 inline SegmentAnswer IntersectSegment(const Q3 t[3], const Q3 &p, const Q3 &q)
 {
-  SegmentAnswer ans;
   if (Degenerate(t))
-  {
-    ans.result = -6;
-    return ans;
-  }
+    return {-6};
   const Q3 n = Normal(t);
   const mpq_class sp = Dot(n, p - t[0]), sq = Dot(n, q - t[0]);
   if (sgn(sp) == 0 && sgn(sq) == 0)
   {
     const oracle::QPoint pt[3] = {Project(n, t[0]), Project(n, t[1]), Project(n, t[2])};
-    const oracle::QPoint pp = Project(n, p), pq = Project(n, q);
-    const oracle::ClipAnswer clip = oracle::ClipSegment(pt, pp, pq);
-    ans.coplanar = true;
-    ans.result = clip.result;
-    for (const mpq_class &u : clip.t)
-    {
-      const oracle::QPoint x = oracle::Lerp(pp, pq, u);
-      ans.features.push_back({oracle::TriangleFeature(pt, x), oracle::SegmentFeature(pp, pq, x)});
-    }
-    return ans;
+    const oracle::ClipAnswer clip = oracle::ClipSegment(pt, Project(n, p), Project(n, q));
+    return {clip.result, true, clip.features};
   }
   if (sgn(sp) * sgn(sq) > 0)
-    return ans;
+    return {};
   const Q3 x = p + (q - p) * mpq_class(sp / (sp - sq));
   const Feature f = TriangleFeature(t, x);
-  if (f.type != 0)
-  {
-    ans.result = 1;
-    ans.features.push_back({f, SegmentFeature(p, q, x)});
-  }
-  return ans;
+  return f.type == 0 ? SegmentAnswer{} : SegmentAnswer{1, false, {{f, SegmentFeature(p, q, x)}}};
 }
 
-// Segments ab and cd seen from the apex o, as the geodesic intersector answers: -8 when o lies
-// strictly inside a segment on its line, -5 for a segment otherwise on a line through o (ab decides
-// first); else the triangles o a b and o c d less o meet in nothing (0), a ray from o (1) or, in one
-// plane, a sector (2). For a ray, the feature of each segment it reaches: vertex 0 or 1, or bar 0.
+// Segments ab and cd seen from the apex o: -8 when o lies strictly inside a segment, -5 for a segment
+// otherwise on a line through o (ab first); else the triangles o a b and o c d less o meet in nothing
+// (0), a ray (1, with the feature of each segment it reaches) or a sector (2).
 struct ApexAnswer
 {
   int result = 0;
   bool coplanar = false;
-  Feature f[2];
+  Feature f[2] = {};
 };
 
 inline int ThroughApex(const Q3 &o, const Q3 &a, const Q3 &b)
 {
-  if (!Collinear(o, a, b))
-    return 0;
-  return a != b && StrictlyBetween(a, b, o) ? -8 : -5;
+  return !Collinear(o, a, b) ? 0 : SegmentFeature(a, b, o).type == 2 ? -8 : -5;
 }
 
 // The feature of segment ab that the ray from o through x reaches, x in the sector o a b.

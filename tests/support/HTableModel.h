@@ -1,9 +1,7 @@
 #pragma once
 
-// The oracle for the hash tables: Run drives a table through random operations against a std::unordered_map
-// of its contents, plus the keys in entry order, where an insertion appends and a removal moves the last
-// entry into the hole. Dense<> adapts any dense table to it, Plain gives an adapter's defaults; CheckFailed
-// and CheckCopies are the failed-table and the copy checks.
+// The hash tables' oracle: Run checks a table against a std::unordered_map plus the keys in entry order (an
+// insertion appends, a removal moves the last entry into the hole). Dense<> adapts any dense table to it.
 
 #include "RKMHTableCore.h"
 #include "RKMHTableTyped.h"
@@ -17,6 +15,7 @@
 #include <random>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace htmodel
@@ -43,18 +42,14 @@ inline int ExpectedCapacity(long long request)
   return request < 32 ? 31 : 0;
 }
 
-template <class T>
-RKMWord ToW(T v) { return RKMWordCast<T>::To(v); }
+template <class T> RKMWord ToW(T v) { return RKMWordCast<T>::To(v); }
 inline RKMWord ToW(RKMWord v) { return v; }
-template <class T>
-T FromW(RKMWord w) { return RKMWordCast<T>::From(w); }
-template <>
-inline RKMWord FromW<RKMWord>(RKMWord w) { return w; }
+template <class T> T FromW(RKMWord w) { return RKMWordCast<T>::From(w); }
+template <> inline RKMWord FromW<RKMWord>(RKMWord w) { return w; }
 
 // Copy-constructs and assigns (over assigned, then onto itself) a copy of t, destroys that source, then
 // checks both results: copies must be deep and keep what the table was built with.
-template <class T, class Check>
-void CheckCopies(const T &t, T assigned, const Check &check)
+template <class T, class Check> void CheckCopies(const T &t, T assigned, const Check &check)
 {
   auto source = std::make_unique<T>(t);
   T copy(*source);
@@ -66,12 +61,12 @@ void CheckCopies(const T &t, T assigned, const Check &check)
   check(assigned);
 }
 
-// An adapter gives Run Fresh(r) (a key), Variant(keys) (an equal key, maybe of other words), Canon(keys) (one
-// number per key), Insert, InsertOrUpdate, Update, Remove (leaving kNotGiven when it gives no data), Lookup
-// (the stored keys and data), Walk, Size, Capacity, and these flags: kHasData (a map), kUpdate, kHandles
-// (Lookup gives the stored keys), kExactKeys (the walk gives the words first stored, not just equal ones),
-// kCapacity (which follows the growth rule), kWalk, kOrdered (walked in entry order), kWalkEvery (steps
-// between walks of a small table). Plain is a map without Update or handles, walked in entry order.
+// An adapter gives Run its table t, Fresh(r) (a key), Variant(keys) (an equal key, maybe of other words),
+// Canon(keys) (one number per key), Insert, InsertOrUpdate, Update, Remove (leaving kNotGiven when it gives no
+// data), Lookup (the data; with kHandles the stored keys too), Walk, Capacity, and these flags: kHasData (a map),
+// kUpdate, kExactKeys (the walk gives the words first stored, not just equal ones), kCapacity (which follows the
+// growth rule), kWalk, kOrdered (walked in entry order), kWalkEvery (steps between walks of a small table).
+// Plain is a map without Update or handles, walked in entry order, whose keys have no other variants.
 constexpr RKMWord kNotGiven = ~RKMWord(0);
 struct Plain
 {
@@ -80,92 +75,94 @@ struct Plain
   static constexpr int kWalkEvery = 1;
   HRESULT InsertOrUpdate(Keys, RKMWord) { return E_NOTIMPL; }
   HRESULT Update(Keys, RKMWord) { return E_NOTIMPL; }
+  Keys Variant(Keys k) const { return k; }
   int Capacity() const { return 0; }
 };
 
 // Any dense table: N keys (1 or 2) of type K, data of type V (void: a set). The generic tables (K = RKMWord)
 // also give handles, checked against Find and the iterator. A test derives it with Fresh, Variant and Canon.
-template <class T, class K, class V, int N>
-struct Dense
+template <class T, class K, class V, int N> struct Dense
 {
   static constexpr bool kHasData = !std::is_void<V>::value, kHandles = std::is_same<K, RKMWord>::value;
   static constexpr bool kExactKeys = true, kCapacity = true, kUpdate = kHasData, kWalk = true, kOrdered = true;
   static constexpr int kKeys = N, kWalkEvery = 1;
   using D = std::conditional_t<kHasData, V, K>;
   T t;
-  template <class F>
-  auto Call(Keys k, const F &f) const
+  // f(keys..., x...) with the keys as K; CallD puts a map's data before the x.
+  template <class F, class... X> auto Call(Keys k, const F &f, X &&...x) const
   {
     if constexpr (N == 1)
-      return f(FromW<K>(k.k1));
+      return f(FromW<K>(k.k1), std::forward<X>(x)...);
     else
-      return f(FromW<K>(k.k1), FromW<K>(k.k2));
+      return f(FromW<K>(k.k1), FromW<K>(k.k2), std::forward<X>(x)...);
+  }
+  template <class F, class... X> auto CallD(Keys k, RKMWord d, const F &f, X &&...x) const
+  {
+    if constexpr (kHasData)
+      return Call(k, f, FromW<V>(d), std::forward<X>(x)...);
+    else
+      return Call(k, f, std::forward<X>(x)...);
   }
   HRESULT Insert(Keys k, RKMWord d)
   {
-    return Call(k, [&](auto... ks) {
-      if constexpr (!kHandles && kHasData)
-        return t.Insert(ks..., FromW<V>(d));
-      else if constexpr (!kHandles)
-        return t.Insert(ks...);
-      else
-      {
-        RKMWord *h = nullptr;
-        HRESULT hr;
-        if constexpr (kHasData)
-          hr = t.Insert(ks..., d, h);
-        else
-          hr = t.Insert(ks..., h);
-        EXPECT_TRUE(hr == E_OUTOFMEMORY ? !h : h && h == t.Find(ks...)) << "the handle is the stored entry";
-        return hr;
-      }
-    });
+    const auto insert = [&](auto &&...a) { return t.Insert(a...); };
+    if constexpr (!kHandles)
+      return CallD(k, d, insert);
+    else
+    {
+      RKMWord *h = nullptr;
+      const HRESULT hr = CallD(k, d, insert, h);
+      EXPECT_TRUE(hr == E_OUTOFMEMORY ? !h : h && h == Call(k, [&](auto... a) { return t.Find(a...); }))
+          << "the handle is the stored entry";
+      return hr;
+    }
   }
   HRESULT InsertOrUpdate(Keys k, RKMWord d)
   {
     if constexpr (kHasData)
-      return Call(k, [&](auto... ks) { return t.InsertOrUpdate(ks..., FromW<V>(d)); });
+      return CallD(k, d, [&](auto... a) { return t.InsertOrUpdate(a...); });
     return E_NOTIMPL;
   }
   HRESULT Update(Keys k, RKMWord d)
   {
     if constexpr (kHasData)
-      return Call(k, [&](auto... ks) { return t.Update(ks..., FromW<V>(d)); });
+      return CallD(k, d, [&](auto... a) { return t.Update(a...); });
     return E_NOTIMPL;
   }
   HRESULT Remove(Keys k, RKMWord &removed) // the typed pair maps have no Remove giving the data
   {
-    return Call(k, [&](auto... ks) {
-      if constexpr (!kHasData || (!kHandles && N == 2))
-        return t.Remove(ks...);
-      else
-      {
-        D v{};
-        const HRESULT hr = t.Remove(ks..., v);
-        removed = ToW(v);
-        return hr;
-      }
-    });
+    const auto remove = [&](auto &&...a) { return t.Remove(a...); };
+    if constexpr (!kHasData || (!kHandles && N == 2))
+      return Call(k, remove);
+    else
+    {
+      D v{};
+      const HRESULT hr = Call(k, remove, v);
+      removed = ToW(v);
+      return hr;
+    }
   }
   bool Lookup(Keys k, Keys &stored, RKMWord &data) const
   {
-    return Call(k, [&](auto... ks) {
-      [[maybe_unused]] D v{};
-      stored = k;
-      if constexpr (kHandles)
-      {
-        const RKMWord *h = t.Find(ks...);
-        if constexpr (kHasData)
-        {
-          EXPECT_TRUE(t.Locate(ks..., v) == (h != nullptr) && (!h || ToW(v) == T::GetData(h))) << "Locate is Find";
-        }
-        return h && (stored = KeysOf(h), data = T::GetData(h), true);
-      }
-      else if constexpr (kHasData)
-        return t.Locate(ks..., v) && (data = ToW(v), true);
-      else
-        return data = ToW(t.Find(ks...)), t.Locate(ks...) != 0;
-    });
+    return Call(k,
+                [&](auto... ks)
+                {
+                  [[maybe_unused]] D v{};
+                  if constexpr (kHandles)
+                  {
+                    const RKMWord *h = t.Find(ks...);
+                    if constexpr (kHasData)
+                    {
+                      EXPECT_TRUE(t.Locate(ks..., v) == (h != nullptr) && (!h || ToW(v) == T::GetData(h)))
+                          << "Locate is Find";
+                    }
+                    return h && (stored = KeysOf(h), data = T::GetData(h), true);
+                  }
+                  else if constexpr (kHasData)
+                    return t.Locate(ks..., v) && (data = ToW(v), true);
+                  else
+                    return data = ToW(t.Find(ks...)), t.Locate(ks...) != 0;
+                });
   }
   static Keys KeysOf(const RKMWord *h)
   {
@@ -194,14 +191,12 @@ struct Dense
     }
     return w;
   }
-  int Size() const { return t.Size(); }
   int Capacity() const { return t.Capacity(); }
 };
 
 // A table built beyond the largest capacity is failed, without allocating: it holds nothing and refuses
 // insertions, and so do its copies and the tables it is assigned to; a working table assigned to it works.
-template <class A>
-void CheckFailed(A &a)
+template <class A> void CheckFailed(A &a)
 {
   const Keys k = a.Fresh(5);
   RKMWord got = 0;
@@ -211,7 +206,7 @@ void CheckFailed(A &a)
   EXPECT_EQ(a.Update(k, 100), A::kHasData ? S_FALSE : E_NOTIMPL);
   EXPECT_FALSE(a.Lookup(k, stored, got));
   a.t.RemoveAll();
-  EXPECT_TRUE(a.Size() == 0 && a.Walk().empty());
+  EXPECT_TRUE(a.t.Size() == 0 && a.Walk().empty());
   A copy(a), full(a);
   full.t = decltype(a.t)();
   EXPECT_EQ(full.Insert(k, 100), S_OK);
@@ -224,23 +219,13 @@ void CheckFailed(A &a)
   EXPECT_TRUE(a.Lookup(k, stored, got) && got == (A::kHasData ? 100 : k.k1) && a.Insert(a.Fresh(6), 100) == S_OK);
 }
 
-struct Options
+// Insertions first, growing through several capacities, then removals, draining to a few entries; small, at
+// its largest and drained, the table is copied and assigned back and must go on. Keys are a.Fresh(r) for r
+// below range; requested is the size the table was made for. Gives the largest capacity.
+template <class A> int Run(A &a, unsigned seed, int steps, unsigned range, int requested = 0)
 {
-  unsigned seed;
-  int steps;
-  unsigned range; // keys are a.Fresh(r) for r in [0, range)
-  int requested = 0;
-};
-
-// The first half of the run favours insertions, so the table grows through several capacities; the second
-// favours removals, so it drains to a handful of entries in a large table. Small, at its largest and drained,
-// the table is copied and assigned back (onto itself too), and must go on as before. Gives the largest
-// capacity reached.
-template <class A>
-int Run(A &a, const Options &o)
-{
-  SCOPED_TRACE(::testing::Message() << "seed " << o.seed);
-  std::mt19937 rng(o.seed);
+  SCOPED_TRACE(::testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
   struct Item
   {
     Keys keys;
@@ -249,29 +234,34 @@ int Run(A &a, const Options &o)
   };
   std::unordered_map<std::uint64_t, Item> items;
   std::vector<std::uint64_t> order; // Canon of the keys, in entry order
-  int capacity = ExpectedCapacity(o.requested), largest = capacity;
+  int capacity = ExpectedCapacity(requested), largest = capacity;
 
-  auto compare = [&](bool walk) {
-    ASSERT_EQ(a.Size(), static_cast<int>(order.size()));
+  auto compare = [&](bool walk)
+  {
+    ASSERT_EQ(a.t.Size(), static_cast<int>(order.size()));
     ASSERT_TRUE(!A::kCapacity || a.Capacity() == capacity) << a.Capacity() << " instead of " << capacity;
     std::vector<Walked> walked = walk && A::kWalk ? a.Walk() : std::vector<Walked>();
     std::vector<std::uint64_t> canon = walk && A::kWalk ? order : std::vector<std::uint64_t>();
     if (!A::kOrdered) // then compared in the order of Canon
     {
       std::sort(canon.begin(), canon.end());
-      std::sort(walked.begin(), walked.end(), [&](const Walked &x, const Walked &y) { return a.Canon(x.keys) < a.Canon(y.keys); });
+      std::sort(walked.begin(), walked.end(),
+                [&](const Walked &x, const Walked &y) { return a.Canon(x.keys) < a.Canon(y.keys); });
     }
     ASSERT_EQ(walked.size(), canon.size());
     for (std::size_t i = 0; i < walked.size(); ++i)
     {
       const Item &e = items.at(canon[i]);
-      ASSERT_TRUE(a.Canon(walked[i].keys) == canon[i] && (!A::kExactKeys || walked[i].keys == e.keys) && walked[i].data == e.data)
-          << "entry " << i << ": " << walked[i].keys << " -> " << walked[i].data << " instead of " << e.keys << " -> " << e.data;
+      ASSERT_TRUE(a.Canon(walked[i].keys) == canon[i] && (!A::kExactKeys || walked[i].keys == e.keys) &&
+                  walked[i].data == e.data)
+          << "entry " << i << ": " << walked[i].keys << " -> " << walked[i].data << " instead of " << e.keys << " -> "
+          << e.data;
     }
   };
 
-  auto step = [&](bool growing) {
-    Keys k = a.Fresh(static_cast<unsigned>(rng() % o.range));
+  auto step = [&](bool growing)
+  {
+    Keys k = a.Fresh(static_cast<unsigned>(rng() % range));
     if (!order.empty() && rng() % 2)
     {
       const Keys stored = items.at(order[rng() % order.size()]).keys;
@@ -322,10 +312,10 @@ int Run(A &a, const Options &o)
     }
   };
 
-  for (int s = 0; s < o.steps && !::testing::Test::HasFatalFailure(); ++s)
+  for (int s = 0; s < steps && !::testing::Test::HasFatalFailure(); ++s)
   {
-    step(s < o.steps / 2);
-    const bool copied = s == 20 || s == o.steps / 2 || s == o.steps - 1;
+    step(s < steps / 2);
+    const bool copied = s == 20 || s == steps / 2 || s == steps - 1;
     if (copied)
     {
       A copy(a);
@@ -339,4 +329,4 @@ int Run(A &a, const Options &o)
   }
   return largest;
 }
-}
+} // namespace htmodel

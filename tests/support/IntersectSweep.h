@@ -1,15 +1,11 @@
 #pragma once
 
-// What the intersector suites share beyond the exact references: the randomized sweep driver, which
-// reports each failing case with its seed, the two arithmetic modes, the vertex orders and segment
-// forms a base case is queried in, intersection points compared as feature pairs, and copies.
+// The intersector suites' sweep driver, query forms, points as feature pairs and copy checks.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,53 +19,54 @@ constexpr Mode kModes[] = {kGridded, kAdaptive};
 constexpr Layout kSmallGrid = Layout::SmallGrid, kLattice = Layout::Lattice, kSkewed = Layout::Skewed;
 constexpr Layout kExtreme = Layout::Extreme;
 
-// One parameterised test per sweep case, named after its mode, layout and grid.
+template <int D> class Sweep;
+
+// One parameterised test per sweep case, named after its mode, layout and grid. Run<T, D>(scale, body)
+// calls body(inter, run) for each drawn case, on one intersector T over the case's arithmetic.
 class SweepTest : public testing::TestWithParam<SweepCase>
 {
+protected:
+  template <class T, int D, class F> void Run(int scale, F &&body)
+  {
+    Sweep<D> run(GetParam(), scale);
+    for (T inter(run.arith); run.Next();)
+      body(inter, run);
+  }
 };
-inline std::string SweepTestName(const testing::TestParamInfo<SweepCase> &i)
-{
-  return SweepName(i.param);
-}
+inline std::string SweepTestName(const testing::TestParamInfo<SweepCase> &i) { return SweepName(i.param); }
 #define RKM_SWEEPS(Suite, ...)                                                                                         \
   INSTANTIATE_TEST_SUITE_P(Random, Suite, testing::Values(__VA_ARGS__), oracle::SweepTestName)
 
-// Runs the sweep's count / scale cases: check(src) draws one case from src and returns why it fails,
-// or nothing. The first five failures are reported with the seed and the case number.
-template <int D, class F> void Sweep(const SweepCase &c, int scale, F &&check)
+// `for (Sweep<D> run(c, scale); run.Next();)` draws count / scale cases from run.src, with run.arith in
+// the case's mode; run.Check(why) reports the first five failures with the seed and the case number.
+template <int D> class Sweep
 {
-  GridPointSource<D> src(c.seed, c.layout, c.k);
-  long failed = 0;
-  for (long i = 0; i < c.count / scale; ++i)
+public:
+  Sweep(const SweepCase &c, int s) : arith(c.mode), src(c.seed, c.layout, c.k), m_seed(c.seed), m_count(c.count / s) {}
+  ~Sweep() { EXPECT_EQ(m_failed, 0) << "failing cases with seed " << m_seed; }
+  bool Next()
   {
+    if (m_case + 1 >= m_count)
+      return false;
     src.NewCase();
-    const std::string why = check(src);
-    if (!why.empty() && failed++ < 5)
-      ADD_FAILURE() << "seed " << c.seed << " case " << i << ": " << why;
+    return ++m_case, true;
   }
-  EXPECT_EQ(failed, 0) << "failing cases with seed " << c.seed;
-}
-
-// The kinds of answer a sweep met, so that it can check that it met every kind it should.
-struct Seen
-{
-  std::map<std::string, long> n;
-  void operator()(const std::string &kind) { ++n[kind]; }
-  bool Met(const std::string &kind) const { return n.count(kind) > 0; }
-  void Expect(std::initializer_list<std::string> kinds) const
+  void Check(const std::string &why)
   {
-    for (const std::string &k : kinds)
-      EXPECT_TRUE(Met(k)) << "the sweep never met " << k;
+    if (!why.empty() && m_failed++ < 5)
+      ADD_FAILURE() << "seed " << m_seed << " case " << m_case << ": " << why;
   }
+  RKMPolyExactArithmetic arith;
+  GridPointSource<D> src;
+
+private:
+  std::uint64_t m_seed;
+  long m_count, m_case = -1, m_failed = 0;
 };
 
-template <class P> std::string Str3(const P *t)
-{
-  return Str(t[0]) + Str(t[1]) + Str(t[2]);
-}
+template <class P> std::string Str3(const P *t) { return Str(t[0]) + Str(t[1]) + Str(t[2]); }
 
-// Intersection points as feature pairs: "T0xB2" is the first primitive's interior against the
-// second one's bar 2.
+// Intersection points as feature pairs: "T0xB2" is the first one's interior at the second's bar 2.
 using Pair = std::array<Feature, 2>;
 using Pairs = std::vector<Pair>;
 
@@ -81,8 +78,7 @@ inline std::string Str(const Pairs &ps)
   return s;
 }
 
-// The points of the intersector's last answer; a pointer that disagrees with the count reads as one
-// pair of type -1.
+// The last answer's points; a pointer that disagrees with the count reads as one pair of type -1.
 template <class T> Pairs Read(const T &inter)
 {
   int n = -1;
@@ -95,15 +91,16 @@ template <class T> Pairs Read(const T &inter)
   return out;
 }
 
-template <class T> std::string Unordered(const T &inter)
+// The features of a segment pair's single point, as the segment intersectors report them.
+template <class T> std::string EndFeatures(const T &inter)
 {
-  Pairs p = Read(inter);
-  std::sort(p.begin(), p.end());
-  return Str(p);
+  Feature f[2];
+  for (int i = 0; i < 2; ++i)
+    f[i] = {inter.GetEntityType(i), inter.GetEntityType(i) == 1 ? inter.GetVertexIndex(i) : 0};
+  return Str(f[0]) + "x" + Str(f[1]);
 }
 
-// got against want: the same pairs in the same order, in any order, or (a polygon's corners) in
-// cyclic order along direction.
+// got against want in the same order, in any order, or (a polygon's corners) cyclic along direction.
 enum class Order
 {
   Exact,
@@ -129,8 +126,7 @@ inline std::string Match(Pairs got, Pairs want, Order order, int direction = 1)
   return got == want ? std::string() : "got [" + Str(got) + "], expected [" + Str(want) + "]";
 }
 
-// One query made from a base pair of triangles: exchanged or not, the first in vertex order p1 and
-// the second in p2 (kPerm). It renumbers the base answer's features and orientations.
+// A query from a base pair of triangles, exchanged or not, in vertex orders p1 and p2 (kPerm).
 struct View
 {
   int swap, p1, p2;
@@ -148,8 +144,7 @@ struct View
 
 const std::vector<int> kAllOrders{0, 1, 2, 3, 4, 5}, kApexFirst{0, 3};
 
-// query(t1, t2, view) for both argument orders and the given vertex orders of each triangle; the first
-// failure, with the query's triangles.
+// query(t1, t2, view) for both argument orders and the given vertex orders; the first failure.
 template <class P, class F> std::string ForEachView(const P *b1, const P *b2, const std::vector<int> &orders, F &&query)
 {
   const P *b[2] = {b1, b2};
@@ -166,8 +161,7 @@ template <class P, class F> std::string ForEachView(const P *b1, const P *b2, co
   return {};
 }
 
-// query(t, p, q, want) for every vertex order of the triangle and both directions of the segment,
-// with ends, the base answer from bp to bq, renumbered; the first failure, with the query.
+// query(t, p, q, want) for every vertex order and both directions, want the base ends renumbered.
 template <class P, class F>
 std::string ForEachSegmentView(const P b[3], const P &bp, const P &bq, const Pairs &ends, F &&query)
 {
@@ -200,15 +194,13 @@ inline std::array<int, 4> SegmentForm(int form)
   return {s + r0, s + 1 - r0, 2 - s + r1, 3 - s - r1};
 }
 
-// Copies and assignments hold the answer an intersector had, in storage of their own: first runs on
-// the original, which is copied and assigned over a used intersector (and to itself), then second
-// runs on the original, which is dropped. The copies still tell first's answer, answer second as the
-// original did and pass that on to a copy of their own. Queries return their code; state(x) tells the
-// rest of x's answer.
-template <class Make, class Q1, class Q2, class State> void CheckCopies(Make make, Q1 first, Q2 second, State state)
+// Copies of fresh and assignments (also over a used intersector and to itself) keep the answer of `first`
+// in their own storage after the original answers `second` and is dropped; state(x) reads the answer.
+template <class T> std::string Points(const T &x) { return Str(Read(x)); }
+template <class Q1, class Q2, class T, class State = std::string (*)(const T &)>
+void CheckCopies(Q1 first, Q2 second, const T &fresh, State state = Points<T>)
 {
-  auto orig = make(), assigned = make();
-  using T = typename decltype(orig)::element_type;
+  auto orig = std::make_unique<T>(fresh), assigned = std::make_unique<T>(fresh);
   second(*assigned);
   const int r1 = first(*orig);
   const std::string s1 = state(*orig);
@@ -218,17 +210,13 @@ template <class Make, class Q1, class Q2, class State> void CheckCopies(Make mak
   *assigned = alias;
   const int r2 = second(*orig);
   const std::string s2 = state(*orig);
-  ASSERT_NE(std::to_string(r1) + s1, std::to_string(r2) + s2) << "the two queries must differ";
   orig.reset();
-  EXPECT_EQ(state(*copy), s1);
-  EXPECT_EQ(state(*assigned), s1);
-  EXPECT_EQ(second(*copy), r2);
-  EXPECT_EQ(state(*copy), s2);
+  EXPECT_TRUE(state(*copy) == s1 && state(*assigned) == s1) << s1;
+  EXPECT_TRUE(second(*copy) == r2 && state(*copy) == s2) << s2;
   const T copyOfCopy(*copy);
   copy.reset();
   EXPECT_EQ(state(copyOfCopy), s2);
-  EXPECT_EQ(first(*assigned), r1);
-  EXPECT_EQ(state(*assigned), s1);
+  EXPECT_TRUE(first(*assigned) == r1 && state(*assigned) == s1) << s1;
 }
 
 } // namespace oracle

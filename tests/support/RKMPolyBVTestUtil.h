@@ -1,8 +1,7 @@
 #pragma once
 
-// Random geometry shared by the bounding-volume tests: rotations, transformations of the four
-// families the placement code distinguishes, random volumes, points sampled strictly inside them, and
-// the brute-force oriented-box oracles (local frame, corners), which use the box's data only.
+// Random geometry for the bounding-volume tests: rotations, the four families of maps, volumes, points
+// strictly inside them, and brute-force oriented-box oracles that use the box's own data only.
 
 #include "RKMMath3x3Matrix.h"
 #include "RKMMathBox.h"
@@ -72,11 +71,8 @@ enum class TKind
 };
 constexpr TKind kAllTKinds[] = {TKind::Rigid, TKind::UniformScale, TKind::NonUniformScale, TKind::Shear};
 
-inline const char *Name(TKind k)
-{
-  static const char *const names[] = {"rigid", "uniform scale", "non-uniform scale", "shear"};
-  return names[static_cast<int>(k)];
-}
+constexpr const char *kTKindNames[] = {"rigid", "uniform scale", "non-uniform scale", "shear"};
+inline const char *Name(TKind k) { return kTKindNames[static_cast<int>(k)]; }
 
 inline RKMMathTransformation RandomTransformation(Rng &g, TKind k)
 {
@@ -108,11 +104,8 @@ enum VKind
   kVKindCount
 };
 
-inline const char *Name(int k)
-{
-  static const char *const names[] = {"AABB", "sphere", "OBB", "slab", "capsule", "infinite cylinder"};
-  return names[k];
-}
+constexpr const char *kVKindNames[] = {"AABB", "sphere", "OBB", "slab", "capsule", "infinite cylinder"};
+inline const char *Name(int k) { return kVKindNames[k]; }
 
 inline bool Unbounded(int kind) { return kind == kSlab || kind == kInfiniteCylinder; }
 
@@ -216,9 +209,7 @@ inline BVPtr Clone(const RKMPolyBoundingVolume &bv) { return BVPtr(RKMPolyBVClon
 inline BVPtr Placed(const RKMPolyBoundingVolume &bv, const RKMMathTransformation *T)
 {
   RKMPolyBoundingVolume *raw = nullptr;
-  if (!T)
-    return Clone(bv);
-  return RKMPolyBVOperations::CreateTransformedInstance(bv, *T, raw) == S_OK ? BVPtr(raw) : nullptr;
+  return !T ? Clone(bv) : RKMPolyBVOperations::CreateTransformedInstance(bv, *T, raw) == S_OK ? BVPtr(raw) : nullptr;
 }
 
 // Bit-for-bit the same volume: "unchanged" is meant literally.
