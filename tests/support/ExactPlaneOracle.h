@@ -411,5 +411,9 @@ inline std::string SweepName(const SweepCase &c)
   static const char *const layouts[] = {"SmallGrid", "Lattice", "Skewed", "Extreme"};
   return std::string(ModeName(c.mode)) + "_" + layouts[static_cast<int>(c.layout)] + std::to_string(c.k);
 }
+inline void PrintTo(const SweepCase &c, std::ostream *os)
+{
+  *os << SweepName(c) << " x" << c.count << " seed " << c.seed;
+}
 
 } // namespace oracle
