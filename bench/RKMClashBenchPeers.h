@@ -28,11 +28,13 @@ struct BenchPeerResult
 {
   double buildSeconds = 0.0, querySeconds = 0.0;
   std::vector<BenchContact> contacts;
+  // For a method that only prints how many pairs it found: that count (contacts then empty).
+  long counted = -1;
 };
 
 // CGAL: box_intersection_d over every two meshes' triangle boxes (made once per mesh), with the exact-predicates
-// do_intersect(Triangle_3, Triangle_3) in the callback. Degenerate triangles, which that test
-// refuses, are left out (they meet nothing in the other methods either).
+// do_intersect(Triangle_3, Triangle_3) in the callback. A triangle without area, which that test
+// refuses, is tested as the segment or point it is, as the library does.
 BenchPeerResult CgalClash(const std::vector<BenchSoup> &scene);
 
 // FCL: BVHModel over each mesh (OBBRSS or AABB), collide for every two meshes with one contact per

@@ -3,6 +3,7 @@
 #include "RKMBVHTree.h"
 #include "RKMBVHTreeBuilder.h"
 #include "RKMPolyBVBVOperations.h"
+#include "RKMPolyAABB.h"
 #include "RKMPolyBVClone.h"
 #include "RKMPolyBVProperties.h"
 #include "RKMPolyBoundingVolume.h"
@@ -51,6 +52,8 @@ public:
   // and grown over each. Null when memory runs out.
   RKMBVHNode *Parent(RKMBVHNodeConst *const *children, size_t count)
   {
+    if (AllBoxes(children, count))
+      return BoxParent(children, count);
     RKMBVHNode *node = Empty(children[0]);
     if (!node)
       return nullptr;
@@ -64,8 +67,12 @@ public:
   RKMBVHNode *Empty(const RKMBVHNodeConst *model)
   {
     RKMBVHNode *node = NodeLike(model);
-    if (!node)
-      return nullptr;
+    return node && Keep(node) ? node : nullptr;
+  }
+
+  // Registers a new inner node, so that a failed build frees it; deletes it when that fails.
+  bool Keep(RKMBVHNode *node)
+  {
     try
     {
       m_inner.push_back(node);
@@ -73,8 +80,42 @@ public:
     catch (...)
     {
       delete node;
+      return false;
+    }
+    return true;
+  }
+
+  // Children that hold a float box and no second volume get a parent whose box is the union of theirs:
+  // what cloning the first child's and absorbing each would give, without the calls per child.
+  static bool AllBoxes(RKMBVHNodeConst *const *children, size_t count)
+  {
+    for (size_t i = 0; i < count; ++i)
+      if (children[i]->GetFirstBoundingVolume()->GetTypeID() != RKMPolyBoundingVolume::TypeAABB ||
+          children[i]->GetSecondBoundingVolume())
+        return false;
+    return true;
+  }
+  RKMBVHNode *BoxParent(RKMBVHNodeConst *const *children, size_t count)
+  {
+    RKMPolyBoxf box;
+    for (size_t i = 0; i < count; ++i)
+    {
+      const RKMPolyBoxf &child = static_cast<const RKMPolyAABB *>(children[i]->GetFirstBoundingVolume())->GetBoxf();
+      if (!child.IsEmpty())
+        box.AddInside(child);
+    }
+    RKMPolyAABB *volume = new RKMPolyAABB(box);
+    RKMBVHNode *node = volume ? new RKMBVHNode(volume) : nullptr;
+    if (!node)
+    {
+      delete volume;
       return nullptr;
     }
+    if (!Keep(node))
+      return nullptr;
+    for (size_t i = 0; i < count; ++i)
+      if (node->AddChild(children[i]) <= 0)
+        return nullptr;
     return node;
   }
 
@@ -309,6 +350,7 @@ HRESULT RKMBVHTreeBuilder::Run(RKMBVHNodeIterator &leaves, RKMBVHTree *&tree) co
     return RunBasic(leaves, tree);
   case Best:
     return RunBest(leaves, tree);
+
   }
   return E_NOTIMPL;
 }
@@ -450,3 +492,4 @@ HRESULT RKMBVHTreeBuilder::RunBest(RKMBVHNodeIterator &leaves, RKMBVHTree *&tree
     return E_OUTOFMEMORY;
   return build.Finish(root, tree);
 }
+

@@ -352,6 +352,15 @@ void Order(const BV *&b1, const BV *&b2, const RKMMathTransformation *&T1, const
 
 bool Known(const BV *bv) { return bv && Rank(bv->GetTypeID()) >= 0; }
 
+bool Unbounded(const BV &bv)
+{
+  if (bv.GetTypeID() != BV::TypeAABB)
+    return false;
+  const RKMPolyBoxf &f = static_cast<const RKMPolyAABB &>(bv).GetBoxf();
+  return !f.IsEmpty() && !(std::isfinite(f.GetXMin()) && std::isfinite(f.GetXMax()) && std::isfinite(f.GetYMin()) &&
+                           std::isfinite(f.GetYMax()) && std::isfinite(f.GetZMin()) && std::isfinite(f.GetZMax()));
+}
+
 bool Overlap(const BV *b1, const BV *b2, double tolerance, const RKMMathTransformation *T1,
              const RKMMathTransformation *T2)
 {
@@ -384,6 +393,11 @@ bool Overlap(const BV *b1, const BV *b2, double tolerance, const RKMMathTransfor
       return static_cast<const RKMPolyOBB *>(b1)->GetBase().IsIntersecting(
           static_cast<const RKMPolyOBB *>(b2)->GetBase());
   }
+  // A box with an infinite bound (geometry beyond the float range rounds to one) has no oriented form
+  // to place or measure: it is taken to reach everywhere, so that no walk drops what it holds.
+  const bool unbounded1 = Unbounded(*b1);
+  if (unbounded1 || Unbounded(*b2))
+    return !RKMPolyBVProperties::IsEmpty(unbounded1 ? b2 : b1);
   Order(b1, b2, T1, T2);
   if (k1 >= BV::TypeAABB && k1 <= BV::TypeOBB && k2 >= BV::TypeAABB && k2 <= BV::TypeOBB && k1 != BV::TypeSphere &&
       k2 != BV::TypeSphere && (T1 || T2))

@@ -5,6 +5,7 @@
 // a turned and shifted copy of itself. This file parses the arguments and prints; the pipeline is the
 // clash core's.
 
+#include <chrono>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -20,6 +21,9 @@ namespace
 {
 using namespace rkmclash;
 
+// Beyond this share of the shortest edge, snapping may change more than which contacts only touch.
+constexpr double kGridShiftWarning = 0.01;
+
 void Usage(FILE *to)
 {
   std::fprintf(to,
@@ -30,6 +34,8 @@ void Usage(FILE *to)
                "  --gridded                  decide on coordinates snapped to a common grid (default:\n"
                "                             on the placed coordinates as they are)\n"
                "  --strategy flat|grid|greedy  how the hierarchies are built (default grid)\n"
+               "  --threads N                the walk's threads (default: the machine's cores); the\n"
+               "                             answer and its order do not depend on it\n"
                "  --view x|y|z               the axis the picture is seen along (default z)\n"
                "  --out PREFIX               output files PREFIX_curves.obj and PREFIX.svg; PREFIX may\n"
                "                             have folders, made when missing, and a folder alone (ending\n"
@@ -69,8 +75,14 @@ int Fail(const std::string &error)
   return 1;
 }
 
+double SecondsSince(std::chrono::steady_clock::time_point t)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
 int Run(int argc, char **argv)
 {
+  const auto start = std::chrono::steady_clock::now();
   ClashOptions options;
   int view = 2;
   std::string prefix = "clash";
@@ -94,8 +106,16 @@ int Run(int argc, char **argv)
         options.strategy = RKMBVHTreeBuilder::Basic;
       else if (s == "greedy")
         options.strategy = RKMBVHTreeBuilder::Best;
+
       else
         return Fail("unknown strategy '" + s + "'");
+    }
+    else if (arg == "--threads" && i + 1 < argc)
+    {
+      double n = 0;
+      if (!ParseFiniteNumber(argv[++i], n) || n < 1 || n > 1024 || n != static_cast<int>(n))
+        return Fail("--threads takes a whole number from 1 to 1024");
+      options.threads = static_cast<int>(n);
     }
     else if (arg == "--view" && i + 1 < argc)
     {
@@ -152,10 +172,22 @@ int Run(int argc, char **argv)
   }
   std::printf("exact arithmetic: %s\n", options.gridded ? "gridded (coordinates snapped to a common grid)"
                                                         : "adaptive (on the placed coordinates as they are)");
-  std::printf("time: read %.3f s, build %.3f s, walk %.3f s (%ld object pairs, %ld triangle pairs tested "
-              "exactly)\n",
-              readSeconds, report.buildSeconds, report.walkSeconds, report.objectPairsTested,
-              report.trianglePairsTested);
+  if (options.gridded)
+  {
+    const double share = report.shortestEdge > 0 ? report.gridShift / report.shortestEdge : 0.0;
+    std::printf("grid: coordinates moved by up to %.3g, %.3g%% of the shortest edge (%.3g)\n", report.gridShift,
+                100.0 * share, report.shortestEdge);
+    if (share > kGridShiftWarning)
+      std::printf("warning: the grid is coarse for this scene's finest detail: the snapped scene may differ from "
+                  "the placed one; run without --gridded for the placed scene's own contacts\n");
+  }
+  if (report.degenerateTriangles > 0)
+    std::printf("%ld triangles without area, tested as the segments or points they are\n",
+                report.degenerateTriangles);
+  std::printf("time: read %.3f s, prepare %.3f s, build %.3f s, walk %.3f s on %d thread%s (%ld object pairs, %ld "
+              "triangle pairs tested exactly)\n",
+              readSeconds, report.prepareSeconds, report.buildSeconds, report.walkSeconds, report.threads,
+              report.threads == 1 ? "" : "s", report.objectPairsTested, report.trianglePairsTested);
   if (report.pairs.empty())
     std::printf("no two meshes come near each other\n");
   for (const ObjectPairReport &p : report.pairs)
@@ -164,6 +196,7 @@ int Run(int argc, char **argv)
                 meshes[static_cast<size_t>(p.object[1])].mesh.name.c_str(), p.crossing, p.touching, p.coplanar);
 
   const OutputFiles out = OutputFilesFor(prefix);
+  const auto writeStart = std::chrono::steady_clock::now();
   if (!WriteOutputs(out, meshes, report, view, error))
   {
     // Running out of memory ends with 1, as in every other phase; a file that cannot be written with 2.
@@ -171,8 +204,9 @@ int Run(int argc, char **argv)
     Fail(error);
     return memory ? 1 : 2;
   }
-  std::printf("wrote %s (intersection curves) and %s (picture seen along %c)\n", out.curves.c_str(),
-              out.picture.c_str(), 'x' + view);
+  std::printf("wrote %s (intersection curves) and %s (picture seen along %c) in %.3f s\n", out.curves.c_str(),
+              out.picture.c_str(), 'x' + view, SecondsSince(writeStart));
+  std::printf("total %.3f s\n", SecondsSince(start));
   return 0;
 }
 } // namespace

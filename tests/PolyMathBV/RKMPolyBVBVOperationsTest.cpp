@@ -113,6 +113,27 @@ TEST(RKMPolyBVBVOverlap, EmptyNullAndUnknownVolumes)
 // A sphere, a short capsule or a slab just off the corner of a unit box along (1, 1, 1): the round
 // volume grown by the tolerance stays clear, the box grown by it would reach. So the answer tells which
 // of the two took the tolerance: it must be the lower-ranked one, in either order and every form.
+// Geometry beyond the float range gives boxes with infinite bounds: however placed, with or without a
+// tolerance, such a box meets every volume that is not empty.
+TEST(RKMPolyBVBVOverlap, BoxesWithInfiniteBoundsAreNeverDropped)
+{
+  const RKMPolyAABB beyond(RKMMathBox(2e39, 2.1e39, 0, 1, 0, 1)), across(RKMMathBox(-1e40, 1e40, 0, 1, 0, 1));
+  ASSERT_TRUE(std::isinf(beyond.GetBoxf().GetXMax()) && std::isinf(across.GetBoxf().GetXMin()));
+  Rng g(20261207);
+  for (int i = 0; i < 200; ++i)
+  {
+    const BVPtr other = RandomVolume(g, i % kVKindCount);
+    const T3 Ta = RandomTransformation(g, static_cast<TKind>(i % 3)), Tb = RandomTransformation(g, static_cast<TKind>(i % 4));
+    const double tol = i % 2 ? 0.0 : 0.25;
+    for (const BV *box : BVs{&beyond, &across})
+    {
+      SCOPED_TRACE("seed 20261207, case " + std::to_string(i) + ", other " + Name(i % kVKindCount));
+      EXPECT_TRUE(Meets(box, other.get(), tol, &Ta, &Tb) && Meets(other.get(), box, tol, &Tb, &Ta) &&
+                  Ops::BVOverLapOnePos(box, other.get(), tol, &Tb));
+    }
+  }
+}
+
 TEST(RKMPolyBVBVOverlap, ToleranceEnlargesTheOwningKind)
 {
   const double a = 0.45, tol = 0.5;

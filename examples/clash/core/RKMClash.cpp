@@ -4,7 +4,11 @@
 #include "RKMClash.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +17,7 @@
 #include <new>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "RKMBVHAttribute.h"
@@ -30,7 +35,11 @@
 #include "RKMPolyExactArithmetic.h"
 #include "RKMPolyIntersection.h"
 #include "RKMPolyNormalizeUtils.h"
+#include "RKMPolyPool.h"
 #include "RKMPolyTriangleIntersector.h"
+#include "RKMPolyTriangleSegmentIntersector.h"
+#include "RKMPolyBoxf.h"
+#include "RKMMathPoint2D.h"
 #include "RKMRef.h"
 
 namespace rkmclash
@@ -61,45 +70,155 @@ bool OutOfMemory(std::string &error, const char *doing, const std::string &what 
   return false;
 }
 
-/// Names the triangle a leaf stands for.
+/// Names the triangles a leaf stands for: `count` from position `first` of its mesh's LeafOrder. One
+/// per leaf: they come from the library's pool, as the nodes and volumes do, not one heap block each.
 class TriangleAttribute : public RKMBVHAttribute
 {
 public:
-  explicit TriangleAttribute(int index) : index(index) {}
-  int index;
+  TriangleAttribute(int first, int count) : first(first), count(count) {}
+  static void *operator new(std::size_t size) noexcept
+  {
+    return RKMPolyPool::AllocateObjectInTSPool(static_cast<unsigned>(size));
+  }
+  static void operator delete(void *p) noexcept { RKMPolyPool::FreeObjectFromPool(p); }
+  int first, count;
 };
 
-int TriangleOf(const RKMBVHNodeConst &leaf)
+/// A triangle's box on the scene coordinates, exact: two triangles that meet have boxes that meet.
+struct TriangleBox
 {
-  const auto *a = dynamic_cast<const TriangleAttribute *>(leaf.GetAttribute());
-  return a ? a->index : -1;
-}
+  double lo[3], hi[3];
+  bool Meets(const TriangleBox &o) const
+  {
+    return lo[0] <= o.hi[0] && o.lo[0] <= hi[0] && lo[1] <= o.hi[1] && o.lo[1] <= hi[1] && lo[2] <= o.hi[2] &&
+           o.lo[2] <= hi[2];
+  }
+};
+
+/// A mesh's triangles in the order its leaves take them (along a curve that keeps neighbours in
+/// space together), a few consecutive ones per leaf, with their boxes in the same order.
+struct LeafOrder
+{
+  std::vector<int> triangles;
+  std::vector<TriangleBox> boxes;
+};
 
 RKMMathPoint ToPoint(const std::array<double, 3> &v)
 {
   return RKMMathPoint(v[0], v[1], v[2]);
 }
 
-std::array<double, 3> ToArray(const RKMMathPoint &p)
-{
-  return {p.x, p.y, p.z};
-}
+// Scene coordinates lie within [-2, 2] (see Scene), so each rounded sum or difference the object
+// filter computes on them is off by at most 2^-51; this covers the few a test chains, with room to spare.
+constexpr double kFilterSlack = 64 * DBL_EPSILON;
 
-// The coordinates every exact decision is taken on: the placed vertices, snapped to one grid for the
-// whole scene in the gridded mode.
+// The coordinates every exact decision is taken on: the placed vertices scaled by one power of two for
+// the whole scene so that the largest lies in [0.5, 1). Scaling by a power of two is exact and keeps
+// every sign, and on such coordinates no product of an orientation test overflows or underflows, however
+// far, huge or tiny the scene. In the gridded mode they are also moved to the scene's centre and snapped
+// to a grid fitted to the scene's extent, not to its largest coordinate.
 struct Scene
 {
   std::unique_ptr<RKMPolyExactArithmetic> arithmetic;
-  std::vector<std::vector<RKMMathPoint>> placed;
-  // The volumes are built on the meshes' own coordinates and placed by the walk; snapping may move a
-  // placed vertex by up to ε along each axis, which this tolerance covers.
-  double tolerance = 0.0;
+  std::vector<std::vector<RKMMathPoint>> coordinates;
+  // 1 for a triangle whose vertices are collinear: it is tested as the segment or point it is.
+  std::vector<std::vector<unsigned char>> degenerate;
+  long degenerateTriangles = 0;
+  // Scene coordinates back to placed ones: (p + origin) · 2^exponent.
+  int exponent = 0;
+  RKMMathPoint origin;
+  // Gridded mode: the largest move of a coordinate by the grid and the shortest edge, in placed units.
+  double gridShift = 0.0, shortestEdge = 0.0;
+
+  std::array<double, 3> ToPlaced(const RKMMathPoint &p) const
+  {
+    return {std::ldexp(p.x + origin.x, exponent), std::ldexp(p.y + origin.y, exponent),
+            std::ldexp(p.z + origin.z, exponent)};
+  }
 };
+
+// The origin for an empty box.
+RKMMathPoint CentreOf(const RKMMathBox &box)
+{
+  double lo[3], hi[3];
+  if (box.IsEmpty() || FAILED(box.GetLimits(lo[0], hi[0], lo[1], hi[1], lo[2], hi[2])))
+    return RKMMathPoint();
+  return RKMMathPoint((lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2);
+}
+
+RKMMathPoint2D Drop(const RKMMathPoint &p, int axis)
+{
+  const double c[3] = {p.x, p.y, p.z};
+  return {c[(axis + 1) % 3], c[(axis + 2) % 3]};
+}
+
+double Coordinate(const RKMMathPoint &p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+
+bool Collinear(const RKMPolyExactArithmetic &ar, const RKMMathPoint &a, const RKMMathPoint &b, const RKMMathPoint &c)
+{
+  for (int k = 0; k < 3; ++k)
+    if (ar.Orientation2D(Drop(a, k), Drop(b, k), Drop(c, k)) != 0)
+      return false;
+  return true;
+}
+
+// Moves the scene to its centre and snaps it to a grid fitted to its extent; measures how far the grid
+// moved a coordinate against the shortest edge. May throw std::bad_alloc.
+bool SnapScene(const std::vector<PlacedMesh> &meshes, Scene &scene, std::string &error)
+{
+  RKMMathBox box;
+  for (const auto &pts : scene.coordinates)
+    for (const RKMMathPoint &p : pts)
+      box.AddInside(p);
+  scene.origin = CentreOf(box);
+  std::vector<RKMMathPoint> all;
+  for (const auto &pts : scene.coordinates)
+    for (const RKMMathPoint &p : pts)
+      all.push_back(RKMMathPoint(p.x - scene.origin.x, p.y - scene.origin.y, p.z - scene.origin.z));
+  const std::vector<RKMMathPoint> before = all;
+  RKMMathBox snappedBox;
+  RKMPolyExactArithmetic *arithmetic = nullptr;
+  const HRESULT hr =
+      RKMPolyNormalizeUtils::NormalizePoints(all.data(), static_cast<int>(all.size()), snappedBox, arithmetic);
+  scene.arithmetic.reset(arithmetic);
+  if (hr == E_OUTOFMEMORY)
+    throw std::bad_alloc();
+  if (FAILED(hr))
+  {
+    error = "the scene's coordinates cannot be snapped to a grid";
+    return false;
+  }
+  double shift = 0.0, shortest = HUGE_VAL;
+  size_t k = 0, first = 0;
+  for (size_t m = 0; m < meshes.size(); ++m)
+  {
+    for (RKMMathPoint &p : scene.coordinates[m])
+    {
+      const RKMMathPoint &b = before[k];
+      shift = std::max({shift, std::fabs(all[k].x - b.x), std::fabs(all[k].y - b.y), std::fabs(all[k].z - b.z)});
+      p = all[k++];
+    }
+    for (const auto &t : meshes[m].mesh.triangles)
+      for (int e = 0; e < 3; ++e)
+      {
+        const RKMMathPoint &p = before[first + static_cast<size_t>(t[e])];
+        const RKMMathPoint &q = before[first + static_cast<size_t>(t[(e + 1) % 3])];
+        const double length = std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
+        if (length > 0)
+          shortest = std::min(shortest, length);
+      }
+    first = k;
+  }
+  scene.gridShift = std::ldexp(shift, scene.exponent);
+  scene.shortestEdge = shortest < HUGE_VAL ? std::ldexp(shortest, scene.exponent) : 0.0;
+  return true;
+}
 
 // May throw std::bad_alloc.
 bool MakeScene(const std::vector<PlacedMesh> &meshes, bool gridded, Scene &scene, std::string &error)
 {
-  scene.placed.clear();
+  scene = Scene();
+  double largest = 0.0;
   for (const PlacedMesh &m : meshes)
   {
     std::vector<RKMMathPoint> pts;
@@ -112,6 +231,7 @@ bool MakeScene(const std::vector<PlacedMesh> &meshes, bool gridded, Scene &scene
         error = m.mesh.name + ": a placed coordinate is not finite";
         return false;
       }
+      largest = std::max({largest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
       pts.push_back(p);
     }
     for (const auto &t : m.mesh.triangles)
@@ -121,36 +241,49 @@ bool MakeScene(const std::vector<PlacedMesh> &meshes, bool gridded, Scene &scene
           error = m.mesh.name + ": a triangle refers to vertex " + std::to_string(k) + ", which does not exist";
           return false;
         }
-    scene.placed.push_back(std::move(pts));
+    scene.coordinates.push_back(std::move(pts));
   }
-  if (!gridded)
+  if (largest > 0)
+    std::frexp(largest, &scene.exponent);
+  for (auto &pts : scene.coordinates)
+    for (RKMMathPoint &p : pts)
+    {
+      const RKMMathPoint scaled(std::ldexp(p.x, -scene.exponent), std::ldexp(p.y, -scene.exponent),
+                                std::ldexp(p.z, -scene.exponent));
+      // Only a coordinate that falls among the subnormals loses bits.
+      if (std::ldexp(scaled.x, scene.exponent) != p.x || std::ldexp(scaled.y, scene.exponent) != p.y ||
+          std::ldexp(scaled.z, scene.exponent) != p.z)
+      {
+        error = "the scene's coordinates span too wide a range of magnitudes to be decided exactly";
+        return false;
+      }
+      p = scaled;
+    }
+  if (gridded)
+  {
+    if (!SnapScene(meshes, scene, error))
+      return false;
+  }
+  else
   {
     scene.arithmetic = std::make_unique<RKMPolyExactArithmetic>(RKMPolyExactArithmetic::Adaptive);
     // Without its kernel the arithmetic would answer 0 to every orientation.
     if (!scene.arithmetic->IsValid())
       throw std::bad_alloc();
-    return true;
   }
-  std::vector<RKMMathPoint> all;
-  for (const auto &pts : scene.placed)
-    all.insert(all.end(), pts.begin(), pts.end());
-  RKMMathBox box;
-  RKMPolyExactArithmetic *arithmetic = nullptr;
-  const HRESULT hr =
-      RKMPolyNormalizeUtils::NormalizePoints(all.data(), static_cast<int>(all.size()), box, arithmetic);
-  scene.arithmetic.reset(arithmetic);
-  if (hr == E_OUTOFMEMORY)
-    throw std::bad_alloc();
-  if (FAILED(hr))
+  for (size_t m = 0; m < meshes.size(); ++m)
   {
-    error = "the scene's coordinates cannot be snapped to a grid";
-    return false;
+    const auto &pts = scene.coordinates[m];
+    std::vector<unsigned char> flags;
+    flags.reserve(meshes[m].mesh.triangles.size());
+    for (const auto &t : meshes[m].mesh.triangles)
+    {
+      flags.push_back(Collinear(*scene.arithmetic, pts[static_cast<size_t>(t[0])], pts[static_cast<size_t>(t[1])],
+                                pts[static_cast<size_t>(t[2])]));
+      scene.degenerateTriangles += flags.back();
+    }
+    scene.degenerate.push_back(std::move(flags));
   }
-  size_t k = 0;
-  for (auto &pts : scene.placed)
-    for (auto &p : pts)
-      p = all[k++];
-  scene.tolerance = 4.0 * scene.arithmetic->GetCoordinatePrecision();
   return true;
 }
 
@@ -165,6 +298,143 @@ bool Straddles(const RKMPolyExactArithmetic &ar, const RKMMathPoint *t, const RK
     above |= s > 0;
   }
   return below && above;
+}
+
+// The ends of the segment collinear points span: the least and the greatest along the axis of their
+// widest spread (one point twice when they coincide).
+void Span(const RKMMathPoint *t, RKMMathPoint &p, RKMMathPoint &q)
+{
+  int axis = 0;
+  double widest = -1.0;
+  for (int k = 0; k < 3; ++k)
+  {
+    const double a = Coordinate(t[0], k), b = Coordinate(t[1], k), c = Coordinate(t[2], k);
+    const double spread = std::max({a, b, c}) - std::min({a, b, c});
+    if (spread > widest)
+    {
+      widest = spread;
+      axis = k;
+    }
+  }
+  int lo = 0, hi = 0;
+  for (int i = 1; i < 3; ++i)
+  {
+    if (Coordinate(t[i], axis) < Coordinate(t[lo], axis))
+      lo = i;
+    if (Coordinate(t[i], axis) > Coordinate(t[hi], axis))
+      hi = i;
+  }
+  p = t[lo];
+  q = t[hi];
+}
+
+// r, collinear with p and q, lies on the closed segment pq.
+bool Between(const RKMMathPoint2D &p, const RKMMathPoint2D &q, const RKMMathPoint2D &r)
+{
+  return std::min(p.x, q.x) <= r.x && r.x <= std::max(p.x, q.x) && std::min(p.y, q.y) <= r.y &&
+         r.y <= std::max(p.y, q.y);
+}
+
+// Closed segments of the plane, either of which may be a single point.
+bool SegmentsMeet2D(const RKMPolyExactArithmetic &ar, const RKMMathPoint2D &p1, const RKMMathPoint2D &q1,
+                    const RKMMathPoint2D &p2, const RKMMathPoint2D &q2)
+{
+  const int o1 = ar.Orientation2D(p1, q1, p2), o2 = ar.Orientation2D(p1, q1, q2);
+  const int o3 = ar.Orientation2D(p2, q2, p1), o4 = ar.Orientation2D(p2, q2, q1);
+  if (o1 * o2 < 0 && o3 * o4 < 0)
+    return true;
+  return (o1 == 0 && Between(p1, q1, p2)) || (o2 == 0 && Between(p1, q1, q2)) || (o3 == 0 && Between(p2, q2, p1)) ||
+         (o4 == 0 && Between(p2, q2, q1));
+}
+
+// Closed segments of space, either of which may be a single point: in their common plane, seen along
+// an axis that plane is not edge-on to (one where some three of the points stay apart from a line), or
+// along an axis across their common line.
+bool SegmentsMeet3D(const RKMPolyExactArithmetic &ar, const RKMMathPoint &p1, const RKMMathPoint &q1,
+                    const RKMMathPoint &p2, const RKMMathPoint &q2)
+{
+  if (ar.Orientation3D(p1, q1, p2, q2) != 0)
+    return false;
+  const RKMMathPoint *pts[4] = {&p1, &q1, &p2, &q2};
+  static const int kTriples[4][3] = {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}};
+  int axis = -1;
+  for (int k = 0; k < 3 && axis < 0; ++k)
+    for (const auto &t : kTriples)
+      if (ar.Orientation2D(Drop(*pts[t[0]], k), Drop(*pts[t[1]], k), Drop(*pts[t[2]], k)) != 0)
+      {
+        axis = k;
+        break;
+      }
+  if (axis < 0)
+  {
+    int along = 0;
+    double widest = -1.0;
+    for (int k = 0; k < 3; ++k)
+    {
+      double lo = HUGE_VAL, hi = -HUGE_VAL;
+      for (const RKMMathPoint *p : pts)
+      {
+        lo = std::min(lo, Coordinate(*p, k));
+        hi = std::max(hi, Coordinate(*p, k));
+      }
+      if (hi - lo > widest)
+      {
+        widest = hi - lo;
+        along = k;
+      }
+    }
+    axis = (along + 1) % 3;
+  }
+  return SegmentsMeet2D(ar, Drop(p1, axis), Drop(q1, axis), Drop(p2, axis), Drop(q2, axis));
+}
+
+// A triangle of positive area and a point.
+bool PointInTriangle(const RKMPolyExactArithmetic &ar, const RKMMathPoint *t, const RKMMathPoint &p)
+{
+  if (ar.Orientation3D(t[0], t[1], t[2], p) != 0)
+    return false;
+  for (int k = 0; k < 3; ++k)
+  {
+    const int turn = ar.Orientation2D(Drop(t[0], k), Drop(t[1], k), Drop(t[2], k));
+    if (turn == 0)
+      continue;
+    for (int e = 0; e < 3; ++e)
+      if (ar.Orientation2D(Drop(t[e], k), Drop(t[(e + 1) % 3], k), Drop(p, k)) * turn < 0)
+        return false;
+    return true;
+  }
+  return false;
+}
+
+// The exact tests a walk runs at its leaves, each owning what it allocates.
+struct LeafTesters
+{
+  explicit LeafTesters(const RKMPolyExactArithmetic &ar) : triangles(ar), segments(ar) {}
+  RKMPolyTriangleIntersector triangles;
+  RKMPolyTriangleSegmentIntersector segments;
+};
+
+// A pair where at least one triangle has no area: 1 when they meet, 0 when not, -1 undecided (the
+// intersector lacked what it could not allocate).
+int DegenerateContact(const RKMPolyExactArithmetic &ar, const RKMMathPoint *t1, bool flat1, const RKMMathPoint *t2,
+                      bool flat2, RKMPolyTriangleSegmentIntersector &segments)
+{
+  if (flat1 && flat2)
+  {
+    RKMMathPoint p1, q1, p2, q2;
+    Span(t1, p1, q1);
+    Span(t2, p2, q2);
+    return SegmentsMeet3D(ar, p1, q1, p2, q2);
+  }
+  const RKMMathPoint *triangle = flat1 ? t2 : t1;
+  RKMMathPoint p, q;
+  Span(flat1 ? t1 : t2, p, q);
+  if (p == q)
+    return PointInTriangle(ar, triangle, p);
+  const int r = segments.Intersect(triangle[0], triangle[1], triangle[2], p, q);
+  if (r == RKMPolyIntersection::ResultUndetermined)
+    return -1;
+  return r == RKMPolyIntersection::ResultOnePoint || r == RKMPolyIntersection::ResultTwoPoints;
 }
 
 // The coordinates of an intersection point from its features: a vertex is itself, a bar of one
@@ -189,16 +459,31 @@ bool PointOf(const RKMPolyIntersectionPoint &pt, const RKMMathPoint *t1, const R
   return false;
 }
 
-// Tests one pair of triangles exactly and records the contact, if any. False when the intersector could
-// not decide, which it does only when it lacks the 2D intersector it could not allocate. May throw
-// std::bad_alloc.
+// Tests one pair of triangles exactly and records the contact, if any. False when an intersector could
+// not decide, which it does only when it lacks what it could not allocate. May throw std::bad_alloc.
 bool TestTriangles(const Scene &scene, const std::vector<PlacedMesh> &meshes, int objA, int ta, int objB, int tb,
-                   RKMPolyTriangleIntersector &intersector, ObjectPairReport &out)
+                   LeafTesters &testers, ObjectPairReport &out)
 {
   const auto &ia = meshes[objA].mesh.triangles[ta];
   const auto &ib = meshes[objB].mesh.triangles[tb];
-  const RKMMathPoint t1[3] = {scene.placed[objA][ia[0]], scene.placed[objA][ia[1]], scene.placed[objA][ia[2]]};
-  const RKMMathPoint t2[3] = {scene.placed[objB][ib[0]], scene.placed[objB][ib[1]], scene.placed[objB][ib[2]]};
+  const auto &ca = scene.coordinates[objA], &cb = scene.coordinates[objB];
+  const RKMMathPoint t1[3] = {ca[ia[0]], ca[ia[1]], ca[ia[2]]};
+  const RKMMathPoint t2[3] = {cb[ib[0]], cb[ib[1]], cb[ib[2]]};
+  const bool flat1 = scene.degenerate[objA][ta], flat2 = scene.degenerate[objB][tb];
+  if (flat1 || flat2)
+  {
+    // Without area the two meet at most in a point or along a segment: a touching contact.
+    const int met = DegenerateContact(*scene.arithmetic, t1, flat1, t2, flat2, testers.segments);
+    if (met < 0)
+      return false;
+    if (met)
+    {
+      out.pairs.push_back({{ta, tb}, ContactKind::Touching});
+      ++out.touching;
+    }
+    return true;
+  }
+  RKMPolyTriangleIntersector &intersector = testers.triangles;
   const int r = intersector.Intersect(t1, t2);
   if (r == RKMPolyIntersection::ResultUndetermined)
     return false;
@@ -227,7 +512,7 @@ bool TestTriangles(const Scene &scene, const std::vector<PlacedMesh> &meshes, in
     const RKMPolyIntersectionPoint *pts = intersector.GetIntersectionPoints(n);
     RKMMathPoint p, q;
     if (n == 2 && PointOf(pts[0], t1, t2, p) && PointOf(pts[1], t1, t2, q))
-      out.curves.push_back({ToArray(p), ToArray(q)});
+      out.curves.push_back({scene.ToPlaced(p), scene.ToPlaced(q)});
   }
   else if (kind == ContactKind::Touching)
     ++out.touching;
@@ -256,14 +541,13 @@ protected:
 class ObjectPairWalk : public WalkThatMayFail
 {
 public:
-  explicit ObjectPairWalk(double tolerance) : m_tolerance(tolerance) {}
   std::set<std::pair<int, int>> pairs;
 
 protected:
   unsigned char Filter(RKMBVHNodeConst &a, RKMBVHNodeConst &b) override
   {
     return !failed && RKMPolyBVBVOperations::BVOverLap(a.GetFirstBoundingVolume(), b.GetFirstBoundingVolume(),
-                                                       m_tolerance, nullptr, nullptr);
+                                                       kFilterSlack, nullptr, nullptr);
   }
   HRESULT ProcessLeafNodes(RKMBVHNodeConst &a, RKMBVHNodeConst &b) override
   {
@@ -280,49 +564,113 @@ protected:
     }
     return S_OK;
   }
-
-private:
-  double m_tolerance;
 };
 
-// The triangle pairs of two placed objects whose volumes meet, each tested exactly.
+using NodePair = std::pair<RKMBVHNodeConst *, RKMBVHNodeConst *>;
+
+// BuildTree's leaves hold AABBs, and the builder gives each parent a clone of a child's volume: every
+// node of a mesh tree holds an AABB.
+const RKMPolyBoxf &BoxOf(const RKMBVHNodeConst &node)
+{
+  return static_cast<const RKMPolyAABB *>(node.GetFirstBoundingVolume())->GetBoxf();
+}
+
+float Size(const RKMPolyBoxf &box)
+{
+  return (box.GetXMax() - box.GetXMin()) + (box.GetYMax() - box.GetYMin()) + (box.GetZMax() - box.GetZMin());
+}
+
+// The walk of two mesh trees. Each tree lies in a frame centred on its mesh and moved by a translation
+// alone (see BuildTree), so the second tree's boxes reach the first one's frame by one offset: the
+// filter is a compare of float boxes, with a slack for the rounding of the offset and the sums.
 class TrianglePairWalk : public WalkThatMayFail
 {
 public:
-  TrianglePairWalk(const Scene &scene, const std::vector<PlacedMesh> &meshes, int a, int b, ObjectPairReport &out,
-                   const std::function<void()> &tick)
-      : m_scene(scene), m_meshes(meshes), m_a(a), m_b(b), m_intersector(*scene.arithmetic), m_out(out), m_tick(tick)
+  TrianglePairWalk(const Scene &scene, const std::vector<PlacedMesh> &meshes, int a, int b, const LeafOrder &leavesA,
+                   const LeafOrder &leavesB, const RKMMathPoint &centreA, const RKMMathPoint &centreB,
+                   const RKMBVHNodeConst &rootA, const RKMBVHNodeConst &rootB)
+      : m_scene(scene), m_meshes(meshes), m_a(a), m_b(b), m_leavesA(leavesA), m_leavesB(leavesB),
+        m_testers(*scene.arithmetic),
+        m_offset{centreB.x - centreA.x, centreB.y - centreA.y, centreB.z - centreA.z}
   {
-    // The second tree's volumes are placed into the first one's frame, so each test places one
-    // volume instead of both. The motions are rigid: distances, and so the tolerance, carry over.
-    RKMMathTransformation inverse = meshes[a].placement;
-    m_relativeOk = SUCCEEDED(inverse.ComputeInverse());
-    m_relative = inverse * meshes[b].placement;
+    // Every value the filter rounds (the offset, a bound moved by it) is at most m in magnitude, so
+    // each is off by at most 2^-53·m; the slack covers the few a test chains. It follows the trees'
+    // own size, not the scene's: a small mesh far from the origin keeps a tight filter.
+    const RKMPolyBoxf &ba = BoxOf(rootA), &bb = BoxOf(rootB);
+    double m = 0.0;
+    for (double v : {m_offset[0], m_offset[1], m_offset[2]})
+      m = std::max(m, std::fabs(v));
+    for (float v : {ba.GetXMin(), ba.GetXMax(), ba.GetYMin(), ba.GetYMax(), ba.GetZMin(), ba.GetZMax(), bb.GetXMin(),
+                    bb.GetXMax(), bb.GetYMin(), bb.GetYMax(), bb.GetZMin(), bb.GetZMax()})
+      m = std::max(m, 2.0 * std::fabs(static_cast<double>(v)));
+    m_slack = 16 * DBL_EPSILON * m;
   }
   long tested = 0;
+  ObjectPairReport *out = nullptr;
+
+  void Walk(const NodePair &pair) { Descend(*pair.first, *pair.second); }
+  bool Keeps(const NodePair &pair) { return Filter(*pair.first, *pair.second); }
+  // The pairs of children the walk goes on to from a pair that passed the filter and is not two
+  // leaves, those the filter keeps, in the walk's order. May throw std::bad_alloc.
+  void Open(const NodePair &pair, std::vector<NodePair> &into)
+  {
+    RKMBVHNodeConst &a = *pair.first, &b = *pair.second;
+    const bool leafA = a.GetNbChildren() == 0, leafB = b.GetNbChildren() == 0;
+    const int choice = leafA || leafB ? ChooseBoth : Choose(a, b);
+    const bool openA = !leafA && choice != ChooseSecond, openB = !leafB && choice != ChooseFirst;
+    const RKMListPtrRKMBVHNodeConst &ca = a.GetChildren(), &cb = b.GetChildren();
+    for (int i = 1; i <= (openA ? ca.Size() : 1); ++i)
+      for (int j = 1; j <= (openB ? cb.Size() : 1); ++j)
+      {
+        RKMBVHNodeConst *x = openA ? ca[i] : &a, *y = openB ? cb[j] : &b;
+        if (x && y && Filter(*x, *y))
+          into.push_back({x, y});
+      }
+  }
 
 protected:
   unsigned char Filter(RKMBVHNodeConst &a, RKMBVHNodeConst &b) override
   {
     if (failed)
       return 0;
-    if (m_relativeOk)
-      return RKMPolyBVBVOperations::BVOverLapOnePos(a.GetFirstBoundingVolume(), b.GetFirstBoundingVolume(),
-                                                    m_scene.tolerance, &m_relative);
-    return RKMPolyBVBVOperations::BVOverLap(a.GetFirstBoundingVolume(), b.GetFirstBoundingVolume(),
-                                            m_scene.tolerance, &m_meshes[m_a].placement, &m_meshes[m_b].placement);
+    const RKMPolyBoxf &ba = BoxOf(a), &bb = BoxOf(b);
+    // Infinite bounds pass: an infinite sum compares as it should, and no NaN can arise.
+    if (static_cast<double>(bb.GetXMin()) + m_offset[0] > static_cast<double>(ba.GetXMax()) + m_slack ||
+        static_cast<double>(bb.GetXMax()) + m_offset[0] < static_cast<double>(ba.GetXMin()) - m_slack ||
+        static_cast<double>(bb.GetYMin()) + m_offset[1] > static_cast<double>(ba.GetYMax()) + m_slack ||
+        static_cast<double>(bb.GetYMax()) + m_offset[1] < static_cast<double>(ba.GetYMin()) - m_slack ||
+        static_cast<double>(bb.GetZMin()) + m_offset[2] > static_cast<double>(ba.GetZMax()) + m_slack ||
+        static_cast<double>(bb.GetZMax()) + m_offset[2] < static_cast<double>(ba.GetZMin()) - m_slack)
+      return 0;
+    return 1;
+  }
+  // The larger box opens: pairs of a large box and a small one are settled a level sooner.
+  int Choose(RKMBVHNodeConst &a, RKMBVHNodeConst &b) override
+  {
+    return Size(BoxOf(a)) >= Size(BoxOf(b)) ? ChooseFirst : ChooseSecond;
   }
   HRESULT ProcessLeafNodes(RKMBVHNodeConst &a, RKMBVHNodeConst &b) override
   {
-    const int ta = TriangleOf(a), tb = TriangleOf(b);
-    if (ta < 0 || tb < 0)
+    const RKMBVHAttribute *aa = a.GetAttribute(), *ab = b.GetAttribute();
+    if (!aa || !ab)
       return S_OK;
+    // Only BuildTree makes the leaves of these trees, each with a TriangleAttribute.
+    const auto &ta = *static_cast<const TriangleAttribute *>(aa), &tb = *static_cast<const TriangleAttribute *>(ab);
     try
     {
-      if (!TestTriangles(m_scene, m_meshes, m_a, ta, m_b, tb, m_intersector, m_out))
-        return Fail();
-      if ((++tested & 0xFFFF) == 0 && m_tick)
-        m_tick();
+      for (int i = ta.first; i < ta.first + ta.count; ++i)
+      {
+        const TriangleBox &box = m_leavesA.boxes[static_cast<size_t>(i)];
+        for (int j = tb.first; j < tb.first + tb.count; ++j)
+        {
+          if (!box.Meets(m_leavesB.boxes[static_cast<size_t>(j)]))
+            continue;
+          if (!TestTriangles(m_scene, m_meshes, m_a, m_leavesA.triangles[static_cast<size_t>(i)], m_b,
+                             m_leavesB.triangles[static_cast<size_t>(j)], m_testers, *out))
+            return Fail();
+          ++tested;
+        }
+      }
     }
     catch (const std::bad_alloc &)
     {
@@ -335,11 +683,10 @@ private:
   const Scene &m_scene;
   const std::vector<PlacedMesh> &m_meshes;
   int m_a, m_b;
-  RKMMathTransformation m_relative;
-  bool m_relativeOk = false;
-  RKMPolyTriangleIntersector m_intersector;
-  ObjectPairReport &m_out;
-  const std::function<void()> &m_tick;
+  const LeafOrder &m_leavesA, &m_leavesB;
+  LeafTesters m_testers;
+  double m_offset[3];
+  double m_slack = 0.0;
 };
 
 // The leaves made so far, deleted with it unless a tree has taken them over.
@@ -356,18 +703,100 @@ struct OwnedLeaves
   RKMListPtrRKMBVHNodeConst list;
 };
 
-// One tree per mesh over leaves that carry each triangle's box, on the mesh's own coordinates; empty
-// with the builder's (or E_OUTOFMEMORY) in hr when it cannot be made.
-RKMRef<RKMBVHTree> BuildTree(const Mesh &mesh, RKMBVHTreeBuilder::SpatialOptimization strategy, HRESULT &hr)
+// The centre of a mesh's box in scene coordinates: the origin of its tree's frame.
+RKMMathPoint FrameCentre(const std::vector<RKMMathPoint> &pts)
 {
+  RKMMathBox box;
+  for (const RKMMathPoint &p : pts)
+    box.AddInside(p);
+  return CentreOf(box);
+}
+
+// Triangles per leaf: fewer nodes to make, walk and free; the leaf test screens their pairs by their
+// exact boxes first, which costs less than the filter calls the extra levels would.
+constexpr size_t kTrianglesPerLeaf = 4;
+
+// The bits of a 21-bit value moved to every third place, for a key that interleaves three of them.
+std::uint64_t SpreadBits(std::uint64_t v)
+{
+  v &= 0x1FFFFF;
+  v = (v | v << 32) & 0x1F00000000FFFFull;
+  v = (v | v << 16) & 0x1F0000FF0000FFull;
+  v = (v | v << 8) & 0x100F00F00F00F00Full;
+  v = (v | v << 4) & 0x10C30C30C30C30C3ull;
+  v = (v | v << 2) & 0x1249249249249249ull;
+  return v;
+}
+
+// The mesh's triangles ordered along a space-filling curve through their box centres, with their
+// exact boxes. May throw std::bad_alloc.
+void OrderLeaves(const Mesh &mesh, const std::vector<RKMMathPoint> &pts, LeafOrder &order)
+{
+  const size_t n = mesh.triangles.size();
+  std::vector<TriangleBox> boxes(n);
+  double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (size_t i = 0; i < n; ++i)
+  {
+    const auto &t = mesh.triangles[i];
+    const RKMMathPoint *v[3] = {&pts[static_cast<size_t>(t[0])], &pts[static_cast<size_t>(t[1])],
+                                &pts[static_cast<size_t>(t[2])]};
+    for (int a = 0; a < 3; ++a)
+    {
+      const double c0 = Coordinate(*v[0], a), c1 = Coordinate(*v[1], a), c2 = Coordinate(*v[2], a);
+      boxes[i].lo[a] = std::min({c0, c1, c2});
+      boxes[i].hi[a] = std::max({c0, c1, c2});
+      lo[a] = std::min(lo[a], boxes[i].lo[a]);
+      hi[a] = std::max(hi[a], boxes[i].hi[a]);
+    }
+  }
+  std::vector<std::pair<std::uint64_t, int>> keys(n);
+  for (size_t i = 0; i < n; ++i)
+  {
+    std::uint64_t key = 0;
+    for (int a = 0; a < 3; ++a)
+    {
+      const double extent = hi[a] - lo[a];
+      const double x = extent > 0 ? ((boxes[i].lo[a] + boxes[i].hi[a]) / 2 - lo[a]) / extent * 2097151.0 : 0.0;
+      key |= SpreadBits(static_cast<std::uint64_t>(std::min(std::max(x, 0.0), 2097151.0))) << a;
+    }
+    keys[i] = {key, static_cast<int>(i)};
+  }
+  std::sort(keys.begin(), keys.end());
+  order.triangles.resize(n);
+  order.boxes.resize(n);
+  for (size_t i = 0; i < n; ++i)
+  {
+    order.triangles[i] = keys[i].second;
+    order.boxes[i] = boxes[static_cast<size_t>(keys[i].second)];
+  }
+}
+
+// One tree per mesh over leaves of a few consecutive triangles of its LeafOrder, each leaf's box the
+// union of theirs relative to the frame's centre. The differences are rounded in double, then stepped
+// outward to float, which covers that rounding many times over: the boxes enclose the scene coordinates
+// the leaf test reads. Empty with the builder's (or E_OUTOFMEMORY) in hr when it cannot be made. May
+// throw std::bad_alloc.
+RKMRef<RKMBVHTree> BuildTree(const Mesh &mesh, const std::vector<RKMMathPoint> &pts, const RKMMathPoint &centre,
+                             RKMBVHTreeBuilder::SpatialOptimization strategy, LeafOrder &order, HRESULT &hr)
+{
+  OrderLeaves(mesh, pts, order);
   OwnedLeaves leaves;
   hr = E_OUTOFMEMORY;
-  for (size_t i = 0; i < mesh.triangles.size(); ++i)
+  const double c[3] = {centre.x, centre.y, centre.z};
+  for (size_t first = 0; first < order.boxes.size(); first += kTrianglesPerLeaf)
   {
-    RKMMathBox box;
-    for (int k : mesh.triangles[i])
-      box.AddInside(ToPoint(mesh.vertices[static_cast<size_t>(k)]));
-    // Volumes and nodes come from the library's pools, whose new gives null when they run dry.
+    const size_t count = std::min(kTrianglesPerLeaf, order.boxes.size() - first);
+    TriangleBox u = order.boxes[first];
+    for (size_t k = first + 1; k < first + count; ++k)
+      for (int a = 0; a < 3; ++a)
+      {
+        u.lo[a] = std::min(u.lo[a], order.boxes[k].lo[a]);
+        u.hi[a] = std::max(u.hi[a], order.boxes[k].hi[a]);
+      }
+    const RKMPolyBoxf box(u.lo[0] - c[0], u.hi[0] - c[0], u.lo[1] - c[1], u.hi[1] - c[1], u.lo[2] - c[2],
+                          u.hi[2] - c[2]);
+    // Volumes, nodes and attributes come from the library's pools, whose new gives null when they run
+    // dry.
     RKMPolyAABB *volume = new RKMPolyAABB(box);
     RKMBVHNode *leaf = volume ? new RKMBVHNode(volume) : nullptr;
     if (!leaf)
@@ -375,7 +804,7 @@ RKMRef<RKMBVHTree> BuildTree(const Mesh &mesh, RKMBVHTreeBuilder::SpatialOptimiz
       delete volume;
       return {};
     }
-    auto *attribute = new (std::nothrow) TriangleAttribute(static_cast<int>(i));
+    auto *attribute = new TriangleAttribute(static_cast<int>(first), static_cast<int>(count));
     if (attribute)
       leaf->SetAttribute(attribute);
     if (!attribute || !leaves.list.Append(leaf))
@@ -393,6 +822,100 @@ RKMRef<RKMBVHTree> BuildTree(const Mesh &mesh, RKMBVHTreeBuilder::SpatialOptimiz
   return RKMRef<RKMBVHTree>::Adopt(tree);
 }
 
+// Pairs of nodes per thread below which the walk of two trees is shared out: enough to even out
+// their unequal costs, few enough that opening the top levels costs nothing.
+constexpr size_t kPairsPerThread = 16;
+
+// The triangle pairs of two objects, walked on `threads` threads. The root pair is opened level by
+// level, each pair replaced in place by its children pairs (which keeps the walk's order), until there
+// are enough to share out; workers take them in turn, and the pieces of the report are joined in that
+// order, so that the pairs and their order do not depend on the thread count. May throw
+// std::bad_alloc.
+void WalkObjectPair(const Scene &scene, const std::vector<PlacedMesh> &meshes, int a, int b, RKMBVHTree &treeA,
+                    RKMBVHTree &treeB, const LeafOrder &leavesA, const LeafOrder &leavesB,
+                    const RKMMathPoint &centreA, const RKMMathPoint &centreB, int threads,
+                    ObjectPairReport &out, long &tested, const std::function<void(double)> &tick)
+{
+  RKMBVHNodeConst *rootA = treeA.GetRoot(), *rootB = treeB.GetRoot();
+  if (!rootA || !rootB)
+    return;
+  std::vector<NodePair> frontier, opened;
+  const size_t enough = threads > 1 ? kPairsPerThread * static_cast<size_t>(threads) : 1;
+  {
+    TrianglePairWalk top(scene, meshes, a, b, leavesA, leavesB, centreA, centreB, *rootA, *rootB);
+    if (top.Keeps({rootA, rootB}))
+      frontier.push_back({rootA, rootB});
+    for (bool more = true; more && frontier.size() < enough;)
+    {
+      more = false;
+      opened.clear();
+      for (const NodePair &pair : frontier)
+        if (pair.first->GetNbChildren() == 0 && pair.second->GetNbChildren() == 0)
+          opened.push_back(pair);
+        else
+        {
+          top.Open(pair, opened);
+          more = true;
+        }
+      frontier.swap(opened);
+    }
+    if (top.failed)
+      throw std::bad_alloc();
+  }
+  std::vector<ObjectPairReport> pieces(frontier.size());
+  std::atomic<size_t> claimed{0};
+  std::atomic<long> count{0};
+  std::atomic<bool> failed{false};
+  auto work = [&](bool reports) {
+    try
+    {
+      TrianglePairWalk walk(scene, meshes, a, b, leavesA, leavesB, centreA, centreB, *rootA, *rootB);
+      for (size_t i; !failed && (i = claimed.fetch_add(1)) < frontier.size();)
+      {
+        walk.out = &pieces[i];
+        walk.Walk(frontier[i]);
+        if (walk.failed)
+          failed = true;
+        if (reports && tick)
+          tick(static_cast<double>(i) / static_cast<double>(frontier.size()));
+      }
+      count += walk.tested;
+    }
+    catch (const std::bad_alloc &)
+    {
+      failed = true;
+    }
+  };
+  std::vector<std::thread> workers;
+  // A pair of small trees, which opened into fewer pairs than that, is not worth a thread.
+  for (int t = 1; t < threads && frontier.size() >= enough; ++t)
+  {
+    try
+    {
+      workers.emplace_back(work, false);
+    }
+    catch (const std::exception &)
+    {
+      // Fewer threads only make the walk slower: the ones running take the pairs in turn.
+      break;
+    }
+  }
+  work(true);
+  for (std::thread &w : workers)
+    w.join();
+  if (failed)
+    throw std::bad_alloc();
+  tested += count;
+  for (ObjectPairReport &piece : pieces)
+  {
+    out.crossing += piece.crossing;
+    out.touching += piece.touching;
+    out.coplanar += piece.coplanar;
+    out.pairs.insert(out.pairs.end(), piece.pairs.begin(), piece.pairs.end());
+    out.curves.insert(out.curves.end(), piece.curves.begin(), piece.curves.end());
+  }
+}
+
 // FindClashes past the check of its arguments; may throw std::bad_alloc, with `phase` saying where.
 bool FindClashesOrThrow(const std::vector<PlacedMesh> &meshes, const ClashOptions &options, ClashReport &report,
                         std::string &error, const char *&phase)
@@ -402,22 +925,29 @@ bool FindClashesOrThrow(const std::vector<PlacedMesh> &meshes, const ClashOption
   Scene scene;
   if (!MakeScene(meshes, options.gridded, scene, error))
     return false;
+  report.degenerateTriangles = scene.degenerateTriangles;
+  report.gridShift = scene.gridShift;
+  report.shortestEdge = scene.shortestEdge;
   report.prepareSeconds = Seconds(prepareStart);
 
   phase = "building the hierarchies";
   const auto buildStart = std::chrono::steady_clock::now();
   RKMBVHTreeSet set(options.strategy, RKMPolyBoundingVolume::TypeAABB);
+  std::vector<RKMMathPoint> centres;
+  std::vector<LeafOrder> orders(meshes.size());
   int trees = 0;
   for (size_t i = 0; i < meshes.size(); ++i)
   {
     if (options.progress)
       options.progress("build", static_cast<double>(i) / static_cast<double>(meshes.size()));
+    centres.push_back(FrameCentre(scene.coordinates[i]));
     if (meshes[i].mesh.triangles.empty())
       continue;
     HRESULT hr = S_OK;
-    const RKMRef<RKMBVHTree> tree = BuildTree(meshes[i].mesh, options.strategy, hr);
+    const RKMRef<RKMBVHTree> tree = BuildTree(meshes[i].mesh, scene.coordinates[i], centres[i], options.strategy, orders[i], hr);
+    const RKMMathTransformation frame(RKMMathVector(centres[i].x, centres[i].y, centres[i].z));
     if (tree)
-      hr = set.AddTree(static_cast<int>(i), tree.Get(), &meshes[i].placement);
+      hr = set.AddTree(static_cast<int>(i), tree.Get(), &frame);
     if (hr == E_OUTOFMEMORY)
       throw std::bad_alloc();
     if (FAILED(hr))
@@ -436,16 +966,17 @@ bool FindClashesOrThrow(const std::vector<PlacedMesh> &meshes, const ClashOption
 
   phase = "walking the hierarchies";
   const auto walkStart = std::chrono::steady_clock::now();
+  report.threads = options.threads > 0 ? options.threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   if (overall)
   {
-    ObjectPairWalk objects(scene.tolerance);
+    ObjectPairWalk objects;
     objects.Descend(*overall, *overall);
     if (objects.failed)
       throw std::bad_alloc();
-    long done = 0;
-    const std::function<void()> tick = [&] {
+    size_t done = 0;
+    const std::function<void(double)> tick = [&](double fraction) {
       if (options.progress)
-        options.progress("walk", static_cast<double>(done) / static_cast<double>(objects.pairs.size()));
+        options.progress("walk", (static_cast<double>(done) + fraction) / static_cast<double>(objects.pairs.size()));
     };
     for (const auto &[a, b] : objects.pairs)
     {
@@ -458,11 +989,9 @@ bool FindClashesOrThrow(const std::vector<PlacedMesh> &meshes, const ClashOption
       ObjectPairReport pair;
       pair.object[0] = a;
       pair.object[1] = b;
-      TrianglePairWalk walk(scene, meshes, a, b, pair, tick);
-      walk.Descend(*treeA, *treeB);
-      if (walk.failed)
-        throw std::bad_alloc();
-      report.trianglePairsTested += walk.tested;
+      const auto ua = static_cast<size_t>(a), ub = static_cast<size_t>(b);
+      WalkObjectPair(scene, meshes, a, b, *treeA, *treeB, orders[ua], orders[ub], centres[ua], centres[ub],
+                     report.threads, pair, report.trianglePairsTested, tick);
       report.pairs.push_back(std::move(pair));
       ++done;
     }
@@ -470,6 +999,93 @@ bool FindClashesOrThrow(const std::vector<PlacedMesh> &meshes, const ClashOption
   }
   report.walkSeconds = Seconds(walkStart);
   return true;
+}
+
+// Meshes up to this many triangles are drawn with all their edges.
+constexpr size_t kAllEdgesUpTo = 20000;
+// The cosine of 30 degrees: a surface that turns more than this at an edge shows it.
+constexpr double kSharpCosine = 0.8660254037844386;
+
+// A mesh's edges for the picture: all of them up to kAllEdgesUpTo triangles; beyond, only the boundary,
+// the edges shared by more than two triangles and those where the surface turns by more than 30
+// degrees (or whose neighbours are oriented apart), so that a large scene's picture stays light. May
+// throw std::bad_alloc.
+std::vector<std::pair<int, int>> OutlineEdges(const Mesh &mesh, const std::vector<std::array<double, 3>> &placed)
+{
+  // Each edge filed under its smaller end (a counting sort): the triangles that share an edge then
+  // sit in one short bucket.
+  const size_t vertices = placed.size();
+  std::vector<size_t> start(vertices + 2, 0);
+  for (const auto &t : mesh.triangles)
+    for (int k = 0; k < 3; ++k)
+      ++start[static_cast<size_t>(std::min(t[k], t[(k + 1) % 3])) + 2];
+  for (size_t v = 2; v < start.size(); ++v)
+    start[v] += start[v - 1];
+  struct Edge
+  {
+    int other, triangle;
+  };
+  std::vector<Edge> edges(3 * mesh.triangles.size());
+  for (size_t t = 0; t < mesh.triangles.size(); ++t)
+    for (int k = 0; k < 3; ++k)
+    {
+      const int a = mesh.triangles[t][k], b = mesh.triangles[t][(k + 1) % 3];
+      edges[start[static_cast<size_t>(std::min(a, b)) + 1]++] = {std::max(a, b), static_cast<int>(t)};
+    }
+  const bool all = mesh.triangles.size() <= kAllEdgesUpTo;
+  auto normal = [&](int t) {
+    const auto &corners = mesh.triangles[static_cast<size_t>(t)];
+    const auto &p = placed[static_cast<size_t>(corners[0])];
+    const auto &q = placed[static_cast<size_t>(corners[1])];
+    const auto &r = placed[static_cast<size_t>(corners[2])];
+    const double u[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]}, v[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    return length > 0 ? std::array<double, 3>{n[0] / length, n[1] / length, n[2] / length}
+                      : std::array<double, 3>{0, 0, 0};
+  };
+  std::vector<std::pair<int, int>> out;
+  std::vector<Edge> shared;
+  for (size_t v = 0; v < vertices; ++v)
+  {
+    const size_t first = start[v], last = start[v + 1];
+    for (size_t k = first; k < last; ++k)
+    {
+      if (edges[k].other < 0)
+        continue;
+      shared.assign(1, edges[k]);
+      for (size_t m = k + 1; m < last; ++m)
+        if (edges[m].other == edges[k].other)
+        {
+          shared.push_back(edges[m]);
+          edges[m].other = -1;
+        }
+      bool keep = all || shared.size() != 2;
+      if (!keep)
+      {
+        const auto n1 = normal(shared[0].triangle), n2 = normal(shared[1].triangle);
+        keep = n1[0] * n2[0] + n1[1] * n2[1] + n1[2] * n2[2] < kSharpCosine;
+      }
+      if (keep)
+        out.push_back({static_cast<int>(v), edges[k].other});
+    }
+  }
+  return out;
+}
+
+// Writes "Mx yLx y" with two decimals, without printf's slow path.
+void PutSegment(FILE *f, double x1, double y1, double x2, double y2)
+{
+  char text[128];
+  char *end = text;
+  const double values[4] = {x1, y1, x2, y2};
+  static const char kBefore[] = "M L ";
+  for (int k = 0; k < 4; ++k)
+  {
+    *end++ = kBefore[k];
+    end = std::to_chars(end, text + sizeof text, values[k], std::chars_format::fixed, 2).ptr;
+  }
+  std::fwrite(text, 1, static_cast<size_t>(end - text), f);
 }
 
 // Writes through a file that is closed on every path; `write` may throw std::bad_alloc.
@@ -527,7 +1143,10 @@ std::vector<std::array<double, 3>> PlacedVertices(const PlacedMesh &mesh)
 {
   std::vector<std::array<double, 3>> out;
   for (const auto &v : mesh.mesh.vertices)
-    out.push_back(ToArray(mesh.placement * ToPoint(v)));
+  {
+    const RKMMathPoint p = mesh.placement * ToPoint(v);
+    out.push_back({p.x, p.y, p.z});
+  }
   return out;
 }
 
@@ -619,12 +1238,12 @@ ObjectPairReport BruteForcePair(const std::vector<PlacedMesh> &meshes, int a, in
   std::string error;
   if (!MakeScene(meshes, gridded, scene, error))
     return out;
-  RKMPolyTriangleIntersector intersector(*scene.arithmetic);
+  LeafTesters testers(*scene.arithmetic);
   const int na = static_cast<int>(meshes[a].mesh.triangles.size());
   const int nb = static_cast<int>(meshes[b].mesh.triangles.size());
   for (int i = 0; i < na; ++i)
     for (int j = 0; j < nb; ++j)
-      TestTriangles(scene, meshes, a, i, b, j, intersector, out);
+      TestTriangles(scene, meshes, a, i, b, j, testers, out);
   return out;
 }
 
@@ -673,8 +1292,20 @@ bool WriteCurvesObj(const std::string &path, const ClashReport &report, std::str
       std::fprintf(f, "o clash_%d_%d\n", p.object[0], p.object[1]);
       for (const CurveSegment &s : p.curves)
       {
-        std::fprintf(f, "v %.17g %.17g %.17g\nv %.17g %.17g %.17g\nl %ld %ld\n", s.from[0], s.from[1], s.from[2],
-                     s.to[0], s.to[1], s.to[2], v + 1, v + 2);
+        for (const auto &point : {s.from, s.to})
+        {
+          // The shortest text that reads back as the same double, without printf's slow path.
+          char line[96] = "v";
+          char *end = line + 1;
+          for (double c : point)
+          {
+            *end++ = ' ';
+            end = std::to_chars(end, line + sizeof line - 2, c).ptr;
+          }
+          *end++ = '\n';
+          std::fwrite(line, 1, static_cast<size_t>(end - line), f);
+        }
+        std::fprintf(f, "l %ld %ld\n", v + 1, v + 2);
         v += 2;
       }
     }
@@ -722,25 +1353,28 @@ bool WriteSvg(const std::string &path, const std::vector<PlacedMesh> &meshes, co
                  size, size, size, size);
     std::fprintf(f, "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n");
     static const char *const kMeshColours[] = {"#8aa6c1", "#c1a78a", "#98c18a", "#b08ac1"};
+    bool thinned = false;
     for (size_t m = 0; m < meshes.size(); ++m)
     {
-      std::set<std::pair<int, int>> edges;
-      for (const auto &t : meshes[m].mesh.triangles)
-        for (int k = 0; k < 3; ++k)
-          edges.insert({std::min(t[k], t[(k + 1) % 3]), std::max(t[k], t[(k + 1) % 3])});
+      const std::vector<std::pair<int, int>> edges = OutlineEdges(meshes[m].mesh, placed[m]);
+      thinned |= meshes[m].mesh.triangles.size() > kAllEdgesUpTo;
       std::fprintf(f, "<path fill=\"none\" stroke=\"%s\" stroke-width=\"0.4\" stroke-opacity=\"0.7\" d=\"",
                    kMeshColours[m % 4]);
       for (const auto &[i, j] : edges)
       {
         const auto &p = placed[m][static_cast<size_t>(i)], &q = placed[m][static_cast<size_t>(j)];
-        std::fprintf(f, "M%.2f %.2fL%.2f %.2f", X(p), Y(p), X(q), Y(q));
+        PutSegment(f, X(p), Y(p), X(q), Y(q));
       }
       std::fprintf(f, "\"/>\n");
     }
+    if (thinned)
+      std::fprintf(f, "<text x=\"%g\" y=\"%g\" font-family=\"sans-serif\" font-size=\"12\" fill=\"#555\">large meshes "
+                      "outlined by their boundary and sharp edges only</text>\n",
+                   margin, margin - 6);
     std::fprintf(f, "<path fill=\"none\" stroke=\"#d0021b\" stroke-width=\"2.2\" stroke-linecap=\"round\" d=\"");
     for (const ObjectPairReport &p : report.pairs)
       for (const CurveSegment &s : p.curves)
-        std::fprintf(f, "M%.2f %.2fL%.2f %.2f", X(s.from), Y(s.from), X(s.to), Y(s.to));
+        PutSegment(f, X(s.from), Y(s.from), X(s.to), Y(s.to));
     std::fprintf(f, "\"/>\n</svg>\n");
   });
 }

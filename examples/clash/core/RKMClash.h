@@ -65,6 +65,9 @@ struct ClashOptions
   bool gridded = false;
   /// How the hierarchies are built: flat, grid (linear time) or greedy.
   RKMBVHTreeBuilder::SpatialOptimization strategy = RKMBVHTreeBuilder::Basic;
+  /// Threads the walk runs on; 0 or less for the machine's cores. The pairs found and their order do
+  /// not depend on it.
+  int threads = 0;
   /// Called now and then with a fraction done, for a progress line.
   std::function<void(const char *phase, double fraction)> progress;
 };
@@ -75,6 +78,15 @@ struct ClashReport
   /// Placing (and snapping) the coordinates, building the hierarchies, walking them.
   double prepareSeconds = 0.0, buildSeconds = 0.0, walkSeconds = 0.0;
   long objectPairsTested = 0, trianglePairsTested = 0;
+  /// Threads the walk ran on.
+  int threads = 1;
+  /// Triangles without area (collinear vertices), tested as the segments or points they are: they
+  /// meet others at most in a point or along a segment, so their contacts are touching ones.
+  long degenerateTriangles = 0;
+  /// Gridded mode: how far the grid moved a coordinate at most, and the shortest edge of the scene
+  /// before snapping, in scene units. A shift that is not small against that edge means that the
+  /// snapped scene may differ from the placed one in more than touching contacts.
+  double gridShift = 0.0, shortestEdge = 0.0;
 };
 
 // The functions that answer a bool throw nothing: they return false with a message, which starts with
