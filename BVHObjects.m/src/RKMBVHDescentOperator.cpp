@@ -2,6 +2,94 @@
 #include "RKMBVHNodeConst.h"
 #include "RKMBVHTree.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <new>
+
+namespace
+{
+// The walks keep their open nodes (pairs) here rather than on the call stack, so that a degenerate
+// hierarchy of any depth cannot overflow it. The first frames live inline, which covers every balanced
+// hierarchy without touching the heap; deeper walks double a heap block. Frames are plain data, so
+// moving them is a copy; a reference to the top frame holds until the next Push.
+template <class Frame> class FrameStack
+{
+public:
+  FrameStack() = default;
+  FrameStack(const FrameStack &) = delete;
+  FrameStack &operator=(const FrameStack &) = delete;
+
+  /// False, with nothing changed, when the stack must grow and no memory is left.
+  bool Push(const Frame &frame)
+  {
+    if (m_size == m_capacity && !Grow())
+      return false;
+    m_base[m_size++] = frame;
+    return true;
+  }
+  void Pop() { --m_size; }
+  Frame &Top() { return m_base[m_size - 1]; }
+  bool Empty() const { return m_size == 0; }
+
+private:
+  static constexpr std::size_t kInline = 64;
+
+  bool Grow()
+  {
+    if (m_capacity > static_cast<std::size_t>(-1) / 2 / sizeof(Frame))
+      return false;
+    const std::size_t capacity = m_capacity * 2;
+    Frame *bigger = new (std::nothrow) Frame[capacity];
+    if (!bigger)
+      return false;
+    std::copy(m_base, m_base + m_size, bigger);
+    m_heap.reset(bigger);
+    m_base = bigger;
+    m_capacity = capacity;
+    return true;
+  }
+
+  Frame m_inline[kInline];
+  std::unique_ptr<Frame[]> m_heap;
+  Frame *m_base = m_inline;
+  std::size_t m_size = 0;
+  std::size_t m_capacity = kInline;
+};
+
+// An open node of the single walk: its children list as GetChildren gave it, the position of the child
+// being walked (or to look at next), and the answer of the last child walked.
+struct NodeFrame
+{
+  RKMListPtrRKMBVHNodeConst *children;
+  int next;
+  HRESULT result;
+};
+
+enum class Opening : unsigned char
+{
+  First,
+  Second,
+  Both
+};
+
+// An open pair of the pair walk. With Opening::Both, childA caches a's child at position i for the
+// whole inner loop over b's children (null between two outer steps), as a loop variable would.
+struct PairFrame
+{
+  RKMBVHNodeConst *a, *b;
+  RKMListPtrRKMBVHNodeConst *ca, *cb;
+  RKMBVHNodeConst *childA;
+  int i, j;
+  Opening opening;
+  HRESULT result;
+};
+
+// How far a child pair of an open pair lies below it, in the first tree and in the second.
+int DownA(Opening o) { return o == Opening::Second ? 0 : 1; }
+int DownB(Opening o) { return o == Opening::First ? 0 : 1; }
+} // namespace
+
 RKMBVHDescentOperator::~RKMBVHDescentOperator() = default;
 
 unsigned char RKMBVHDescentOperator::Filter(RKMBVHNodeConst &, RKMBVHNodeConst &) { return 1; }
@@ -32,103 +120,214 @@ HRESULT RKMBVHDescentOperator::Descend(RKMBVHTree &first, RKMBVHTree &second)
   return Descend(*a, *b);
 }
 
-HRESULT RKMBVHDescentOperator::Descend(RKMBVHNodeConst &node)
+// Both walks ask the hooks exactly as a recursive walk would. The top frame is the innermost open node
+// (pair); it walks its children in its own loop and enters each child there: a child that is turned
+// away, or a leaf, answers on the spot, as a call that returns at once would. Only a child that opens
+// gets a frame; once it is done, its parent resumes past it.
+HRESULT RKMBVHDescentOperator::Descend(RKMBVHNodeConst &root)
 {
-  if (IsStopped() || !Filter(node))
-    return S_OK;
-  if (node.GetNbChildren() == 0)
-    return ProcessLeafNode(node);
-  RKMListPtrRKMBVHNodeConst &children = node.GetChildren();
-  HRESULT result = S_OK;
-  for (int i = 1; i <= children.Size(); ++i)
+  // Answers the node when it does not open; otherwise fills its frame.
+  auto enter = [this](RKMBVHNodeConst &node, HRESULT &answer, NodeFrame &opened)
   {
-    if (IsStopped())
-      break;
-    RKMBVHNodeConst *child = children[i];
-    if (!child)
+    if (IsStopped() || !Filter(node))
+      answer = S_OK;
+    else if (node.GetNbChildren() == 0)
+      answer = ProcessLeafNode(node);
+    else
+    {
+      opened = {&node.GetChildren(), 1, S_OK};
+      return true;
+    }
+    return false;
+  };
+
+  const int rootDepth = depth;
+  HRESULT answer = S_OK;
+  NodeFrame first;
+  if (!enter(root, answer, first))
+    return answer;
+  FrameStack<NodeFrame> open;
+  open.Push(first);
+  for (;;)
+  {
+    NodeFrame &cur = open.Top();
+    NodeFrame child;
+    bool descended = false;
+    for (; cur.next <= cur.children->Size(); ++cur.next)
+    {
+      if (IsStopped())
+        break;
+      RKMBVHNodeConst *c = (*cur.children)[cur.next];
+      if (!c)
+        continue;
+      ++depth;
+      if ((descended = enter(*c, cur.result, child)))
+        break;
+      --depth;
+      if (FAILED(cur.result))
+        break;
+    }
+    if (descended)
+    {
+      if (!open.Push(child))
+      {
+        depth = rootDepth;
+        return E_OUTOFMEMORY;
+      }
       continue;
-    ++depth;
-    result = Descend(*child);
-    --depth;
-    if (FAILED(result))
-      break;
+    }
+
+    // cur is done: its answer goes to its parent, and a failure on through every open node.
+    answer = cur.result;
+    for (open.Pop(); !open.Empty(); open.Pop())
+    {
+      NodeFrame &parent = open.Top();
+      --depth;
+      parent.result = answer;
+      if (!FAILED(answer))
+        break;
+    }
+    if (open.Empty())
+      return answer;
+    ++open.Top().next;
   }
-  return result;
 }
 
-HRESULT RKMBVHDescentOperator::Descend(RKMBVHNodeConst &a, RKMBVHNodeConst &b)
+// As the single walk, with End once a pair that passed Filter is done, and no early end on a failure.
+HRESULT RKMBVHDescentOperator::Descend(RKMBVHNodeConst &rootA, RKMBVHNodeConst &rootB)
 {
-  if (IsStopped() || !Filter(a, b))
-    return S_OK;
-  const int na = a.GetNbChildren(), nb = b.GetNbChildren();
-  if (na == 0 && nb == 0)
+  // Answers the pair when it does not open; otherwise fills its frame.
+  auto enter = [this](RKMBVHNodeConst &a, RKMBVHNodeConst &b, HRESULT &answer, PairFrame &opened)
   {
-    const HRESULT r = ProcessLeafNodes(a, b);
-    End(a, b);
-    return r;
-  }
-  const int choice = Choose(a, b);
-  HRESULT result = S_OK;
-  auto openB = [&]() {
-    RKMListPtrRKMBVHNodeConst &children = b.GetChildren();
-    for (int j = 1; j <= children.Size(); ++j)
+    if (IsStopped() || !Filter(a, b))
     {
-      if (IsStopped())
-        break;
-      RKMBVHNodeConst *child = children[j];
-      if (!child)
-        continue;
-      ++depth2;
-      result = Descend(a, *child);
-      --depth2;
+      answer = S_OK;
+      return false;
     }
-  };
-  auto openA = [&]() {
-    RKMListPtrRKMBVHNodeConst &children = a.GetChildren();
-    for (int i = 1; i <= children.Size(); ++i)
+    const int na = a.GetNbChildren(), nb = b.GetNbChildren();
+    if (na == 0 && nb == 0)
     {
-      if (IsStopped())
-        break;
-      RKMBVHNodeConst *child = children[i];
-      if (!child)
-        continue;
-      ++depth1;
-      result = Descend(*child, b);
-      --depth1;
+      answer = ProcessLeafNodes(a, b);
+      End(a, b);
+      return false;
     }
+    const int choice = Choose(a, b);
+    opened = {&a, &b, nullptr, nullptr, nullptr, 1, 1, Opening::Both, S_OK};
+    if (na == 0 || (nb != 0 && choice == ChooseSecond))
+      opened.opening = Opening::Second;
+    else if (nb == 0 || choice == ChooseFirst)
+      opened.opening = Opening::First;
+    if (opened.opening != Opening::Second)
+      opened.ca = &a.GetChildren();
+    if (opened.opening != Opening::First)
+      opened.cb = &b.GetChildren();
+    return true;
   };
-  if (na == 0)
-    openB();
-  else if (nb == 0)
-    openA();
-  else if (choice == ChooseSecond)
-    openB();
-  else if (choice == ChooseFirst)
-    openA();
-  else
+
+  HRESULT answer = S_OK;
+  PairFrame first;
+  if (!enter(rootA, rootB, answer, first))
+    return answer;
+  FrameStack<PairFrame> open;
+  open.Push(first);
+  for (;;)
   {
-    RKMListPtrRKMBVHNodeConst &ca = a.GetChildren();
-    RKMListPtrRKMBVHNodeConst &cb = b.GetChildren();
-    for (int i = 1; i <= ca.Size(); ++i)
+    PairFrame &cur = open.Top();
+    PairFrame child;
+    bool descended = false;
+    switch (cur.opening)
     {
-      RKMBVHNodeConst *childA = ca[i];
-      if (!childA)
-        continue;
-      for (int j = 1; j <= cb.Size(); ++j)
+    case Opening::First:
+      for (; cur.i <= cur.ca->Size(); ++cur.i)
       {
         if (IsStopped())
           break;
-        RKMBVHNodeConst *childB = cb[j];
-        if (!childB)
+        RKMBVHNodeConst *c = (*cur.ca)[cur.i];
+        if (!c)
           continue;
         ++depth1;
-        ++depth2;
-        result = Descend(*childA, *childB);
+        if ((descended = enter(*c, *cur.b, cur.result, child)))
+          break;
         --depth1;
+      }
+      break;
+    case Opening::Second:
+      for (; cur.j <= cur.cb->Size(); ++cur.j)
+      {
+        if (IsStopped())
+          break;
+        RKMBVHNodeConst *c = (*cur.cb)[cur.j];
+        if (!c)
+          continue;
+        ++depth2;
+        if ((descended = enter(*cur.a, *c, cur.result, child)))
+          break;
         --depth2;
       }
+      break;
+    case Opening::Both:
+      // The stop is asked before each pair, in the inner loop only: a stop ends the inner loop, and
+      // the outer one carries on to a's next child, which asks again.
+      while (!descended)
+      {
+        if (!cur.childA)
+        {
+          while (cur.i <= cur.ca->Size() && !(cur.childA = (*cur.ca)[cur.i]))
+            ++cur.i;
+          if (!cur.childA)
+            break;
+          cur.j = 1;
+        }
+        for (; cur.j <= cur.cb->Size(); ++cur.j)
+        {
+          if (IsStopped())
+            break;
+          RKMBVHNodeConst *c = (*cur.cb)[cur.j];
+          if (!c)
+            continue;
+          ++depth1;
+          ++depth2;
+          if ((descended = enter(*cur.childA, *c, cur.result, child)))
+            break;
+          --depth1;
+          --depth2;
+        }
+        if (!descended)
+        {
+          cur.childA = nullptr;
+          ++cur.i;
+        }
+      }
+      break;
     }
+    if (descended)
+    {
+      if (!open.Push(child))
+      {
+        // Out of memory: the walk ends as if stopped, closing the child and every open pair.
+        End(*child.a, *child.b);
+        for (; !open.Empty(); open.Pop())
+        {
+          const PairFrame &g = open.Top();
+          depth1 -= DownA(g.opening);
+          depth2 -= DownB(g.opening);
+          End(*g.a, *g.b);
+        }
+        return E_OUTOFMEMORY;
+      }
+      continue;
+    }
+
+    // cur is done: its parent resumes past it.
+    End(*cur.a, *cur.b);
+    answer = cur.result;
+    open.Pop();
+    if (open.Empty())
+      return answer;
+    PairFrame &parent = open.Top();
+    depth1 -= DownA(parent.opening);
+    depth2 -= DownB(parent.opening);
+    parent.result = answer;
+    ++(parent.opening == Opening::First ? parent.i : parent.j);
   }
-  End(a, b);
-  return result;
 }

@@ -15,6 +15,8 @@ class RKMBVHTree;
 /// ProcessLeafNode and hands that failure up. The pair walk carries on past a failed
 /// ProcessLeafNodes, so the failure is lost unless it came from the last pair walked: an operator
 /// that must not lose one records it itself, or ends the walk through IsStopped.
+/// The walks keep their own stack, so any depth is safe; should it fail to grow, the walk ends as if
+/// stopped (the open pairs still get End) and answers E_OUTOFMEMORY.
 class RKM_EXPORT RKMBVHDescentOperator
 {
 public:

@@ -5,6 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <new>
+
+// While set, arrays allocated without exceptions are refused: the walks grow their stacks that way.
+static bool refuseNothrowArrays = false;
+
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+{
+  try
+  {
+    return refuseNothrowArrays ? nullptr : ::operator new[](size);
+  }
+  catch (...)
+  {
+    return nullptr;
+  }
+}
 
 namespace
 {
@@ -26,13 +42,16 @@ HRESULT Descend(bool reference, const Plain &a, const Plain *b, Script &s)
 }
 
 // First without a stop, to learn the walk's length, then stopped somewhere inside it: same calls, same answer.
-void ExpectSameWalk(std::uint64_t seed, Rng &g, const Plain &a, const Plain *b)
+void ExpectSameWalk(std::uint64_t seed, Rng &g, const Plain &a, const Plain *b,
+                    const std::function<void(Script &)> &setup = nullptr)
 {
   SCOPED_TRACE(::testing::Message() << (b ? "pair" : "single") << ", seed " << seed);
   long stopAfter = -1;
   for (int pass = 0; pass < 2; ++pass)
   {
     Script want(seed), got(seed);
+    if (setup)
+      setup(want), setup(got);
     want.stopAfter = got.stopAfter = stopAfter;
     EXPECT_EQ(Descend(false, a, b, got), Descend(true, a, b, want)) << "pass " << pass;
     EXPECT_TRUE(SameLog(want.log, got.log)) << "pass " << pass;
@@ -52,6 +71,65 @@ TEST(RKMBVHDescentOperator, MatchesTheReferenceOnRandomTrees)
     const Plain first = RandomTree(h, 30), second = RandomTree(h, 30);
     ExpectSameWalk(seed, h, first, &second);
   }
+}
+
+// Deeper than the walks keep inline, so their stacks grow; every filter passes, so the walks go deep.
+TEST(RKMBVHDescentOperator, MatchesTheReferenceOnDeepChains)
+{
+  Plain chain(150);
+  for (int n = 0; n + 1 < 150; ++n)
+    chain[n] = n % 20 == 3 ? std::vector<int>{-1, n + 1, 149} : std::vector<int>{n + 1};
+  const auto pass = [](Script &s) { s.filter1 = [](int) { return true; }, s.filter2 = [](int, int) { return true; }; };
+  std::printf("single and pair descents of a 150-node chain over seeds 1..20\n");
+  for (std::uint64_t seed = 1; seed <= 20; ++seed)
+  {
+    Rng g(seed);
+    ExpectSameWalk(seed, g, chain, nullptr, pass);
+    ExpectSameWalk(seed, g, chain, &chain, pass);
+  }
+}
+
+// Counts the leaves and the pairs; a chain against itself opens one side at a time, level with each other.
+class CountingWalk : public RKMBVHDescentOperator
+{
+public:
+  using RKMBVHDescentOperator::Descend;
+  long leaves = 0, pairs = 0, ends = 0;
+  int leafDepth = -1;
+
+protected:
+  HRESULT ProcessLeafNode(RKMBVHNodeConst &) override { return leafDepth = depth, ++leaves, S_OK; }
+  HRESULT ProcessLeafNodes(RKMBVHNodeConst &, RKMBVHNodeConst &) override { return leafDepth = depth1, ++leaves, S_OK; }
+  unsigned char Filter(RKMBVHNodeConst &, RKMBVHNodeConst &) override { return ++pairs, 1; }
+  int Choose(RKMBVHNodeConst &, RKMBVHNodeConst &) override { return depth1 == depth2 ? ChooseFirst : ChooseSecond; }
+  void End(RKMBVHNodeConst &, RKMBVHNodeConst &) override { ++ends; }
+};
+
+TEST(RKMBVHDescentOperator, WalksChainsOfAnyDepth)
+{
+  const int n = 200000;
+  RKMBVHNode *root = new RKMBVHNode, *last = root;
+  for (int k = 1; k < n; ++k)
+  {
+    RKMBVHNode *next = new RKMBVHNode;
+    ASSERT_TRUE(next && last->AddChild(next));
+    last = next;
+  }
+  const auto chain = MakeTree(root), small = MakeTree(Build({{1, 2}, {}, {}}));
+  CountingWalk single, paired, self;
+  EXPECT_TRUE(single.Descend(*chain) == S_OK && single.leaves == 1 && single.leafDepth == n - 1);
+  EXPECT_TRUE(paired.Descend(*chain, *small) == S_OK && paired.leaves == 2 && paired.pairs == 2 * n);
+  EXPECT_TRUE(self.Descend(*chain, *chain) == S_OK && self.leaves == 1 && self.leafDepth == n - 1);
+  EXPECT_TRUE(self.pairs == 2 * n - 1 && self.ends == self.pairs);
+
+  // With no memory to grow the stack, the walks end, the open pairs closed and the depths back at 0.
+  CountingWalk starvedSingle, starvedPair;
+  refuseNothrowArrays = true;
+  const HRESULT single0 = starvedSingle.Descend(*chain), pair0 = starvedPair.Descend(*chain, *chain);
+  refuseNothrowArrays = false;
+  EXPECT_TRUE(single0 == E_OUTOFMEMORY && starvedSingle.leaves == 0 && starvedSingle.GetDepth() == 0);
+  EXPECT_TRUE(pair0 == E_OUTOFMEMORY && starvedPair.pairs > 1 && starvedPair.ends == starvedPair.pairs);
+  EXPECT_TRUE(starvedPair.GetDepth1() == 0 && starvedPair.GetDepth2() == 0);
 }
 
 // A pair walk spelled out call by call; the reference must give the same log, so these also pin the
