@@ -171,9 +171,9 @@ MUTANTS = [
     Mutant("build-06", BUILD, TB, "const bool intoB = A.leaf || (!B.leaf", "const bool intoB = A.leaf && (!B.leaf",
            "best builder: an input leaf may be chosen to take the other as a child (|| made &&)"),
     # BVHObjects: descent, nodes.
-    Mutant("objects-01", OBJ, DO, "    if (FAILED(result))\n      break;\n", "",
+    Mutant("objects-01", OBJ, DO, "      --depth;\n      if (FAILED(cur.result))\n        break;\n", "      --depth;\n",
            "single descent: a failing leaf no longer ends the walk (branch deleted)"),
-    Mutant("objects-02", OBJ, DO, "for (int j = 1; j <= cb.Size(); ++j)", "for (int j = 1; j < cb.Size(); ++j)",
+    Mutant("objects-02", OBJ, DO, "\n        for (; cur.j <= cur.cb->Size(); ++cur.j)", "\n        for (; cur.j < cur.cb->Size(); ++cur.j)",
            "pair descent: the last child of the second node is never paired (<= made <)"),
     Mutant("objects-03", OBJ, DO, "if (IsStopped() || !Filter(a, b))", "if (IsStopped() && !Filter(a, b))",
            "pair descent: the filter can no longer prune (|| made &&)"),
