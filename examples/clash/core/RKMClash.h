@@ -104,9 +104,11 @@ bool LoadScene(const std::vector<MeshFile> &files, const char *builtInBunnyObj, 
                double &readSeconds, std::string &error,
                const std::function<void(const std::string &path, double fraction)> &progress = {});
 
-/// Finds every contact between triangles of different meshes, exactly. False with a message when the
-/// input cannot be handled (no mesh, a triangle with a bad index, a coordinate that is not finite, or
-/// coordinates that cannot be snapped in the gridded mode).
+/// Finds every contact between triangles of different meshes, exactly, on the placed coordinates
+/// (snapped in the gridded mode). False with a message when the input cannot be handled (no mesh, a
+/// triangle with a bad index, a coordinate that is not finite, coordinates so far apart in magnitude
+/// that one power of two cannot bring them all into range without losing bits, or coordinates that
+/// cannot be snapped in the gridded mode).
 bool FindClashes(const std::vector<PlacedMesh> &meshes, const ClashOptions &options, ClashReport &report,
                  std::string &error);
 
