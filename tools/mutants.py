@@ -171,6 +171,9 @@ MUTANTS = [
     Mutant("build-06", BUILD, TB, "const bool intoB = A.leaf || (!B.leaf", "const bool intoB = A.leaf && (!B.leaf",
            "best builder: an input leaf may be chosen to take the other as a child (|| made &&)"),
     # BVHObjects: descent, nodes.
+    Mutant("build-07", BUILD, TB, "for (size_t i = 0; i < count; ++i)\n    {\n      const RKMPolyBoxf &child",
+           "for (size_t i = 0; i + 1 < count; ++i)\n    {\n      const RKMPolyBoxf &child",
+           "parent of boxes: the last child's box is left out of the union (off by one)"),
     Mutant("objects-01", OBJ, DO, "      --depth;\n      if (FAILED(cur.result))\n        break;\n", "      --depth;\n",
            "single descent: a failing leaf no longer ends the walk (branch deleted)"),
     Mutant("objects-02", OBJ, DO, "\n        for (; cur.j <= cur.cb->Size(); ++cur.j)", "\n        for (; cur.j < cur.cb->Size(); ++cur.j)",
