@@ -1,0 +1,165 @@
+// The one file that includes CGAL: its exact-constructions kernel holds every coordinate as a rational,
+// so distances and intersection tests here carry no rounding until the final conversion to double.
+#include "DistanceOracle.h"
+
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/intersections.h>
+#include <CGAL/squared_distance_3.h>
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace RKMDistanceOracle
+{
+namespace
+{
+
+using K = CGAL::Exact_predicates_exact_constructions_kernel;
+using Point = K::Point_3;
+using Shape = std::variant<K::Point_3, K::Segment_3, K::Ray_3, K::Line_3, K::Triangle_3, K::Plane_3>;
+
+Point ToCgal(const RKMMathPoint &p) { return Point(p.x, p.y, p.z); }
+
+/// The primitive as CGAL's shape of the same point set; false for a plane of null normal.
+bool ToShape(const Prim &x, Shape &s)
+{
+  const Point a = ToCgal(x.p[0]), b = ToCgal(x.p[1]), c = ToCgal(x.p[2]);
+  switch (x.kind)
+  {
+  case Kind::Point:
+    s = a;
+    return true;
+  case Kind::Segment:
+    s = a == b ? Shape(a) : Shape(K::Segment_3(a, b));
+    return true;
+  case Kind::Ray:
+    s = a == b ? Shape(a) : Shape(K::Ray_3(a, b));
+    return true;
+  case Kind::Line:
+    s = a == b ? Shape(a) : Shape(K::Line_3(a, b));
+    return true;
+  case Kind::Triangle:
+    if (!CGAL::collinear(a, b, c))
+      s = K::Triangle_3(a, b, c);
+    else if (a == b && b == c)
+      s = a;
+    else
+    {
+      // Collinear: the two vertices farthest apart span the other.
+      const K::FT ab = CGAL::squared_distance(a, b), bc = CGAL::squared_distance(b, c),
+                  ca = CGAL::squared_distance(c, a);
+      if (ab >= bc && ab >= ca)
+        s = K::Segment_3(a, b);
+      else if (bc >= ca)
+        s = K::Segment_3(b, c);
+      else
+        s = K::Segment_3(c, a);
+    }
+    return true;
+  case Kind::Plane:
+    if (x.n.x == 0.0 && x.n.y == 0.0 && x.n.z == 0.0)
+      return false;
+    s = K::Plane_3(x.n.x, x.n.y, x.n.z, -x.c);
+    return true;
+  }
+  return false;
+}
+
+template <class A, class B, class = void> struct HasSquaredDistance : std::false_type
+{
+};
+template <class A, class B>
+struct HasSquaredDistance<
+    A, B, std::void_t<decltype(CGAL::squared_distance(std::declval<const A &>(), std::declval<const B &>()))>>
+    : std::true_type
+{
+};
+
+template <class A, class B, class = void> struct HasDoIntersect : std::false_type
+{
+};
+template <class A, class B>
+struct HasDoIntersect<A, B,
+                      std::void_t<decltype(CGAL::do_intersect(std::declval<const A &>(), std::declval<const B &>()))>>
+    : std::true_type
+{
+};
+
+/// The double nearest to q (ties to even). CGAL's interval of a GMP rational is the pair of adjacent
+/// doubles around it (one double when q is one), so the choice is between its two ends.
+double Nearest(const K::FT &value)
+{
+  const K::FT::ET &q = value.exact();
+  const std::pair<double, double> iv = CGAL::to_interval(q);
+  if (iv.first == iv.second)
+    return iv.first;
+  const K::FT::ET mid = (K::FT::ET(iv.first) + K::FT::ET(iv.second)) / 2;
+  if (q < mid)
+    return iv.first;
+  if (q > mid)
+    return iv.second;
+  std::uint64_t bits;
+  std::memcpy(&bits, &iv.first, sizeof bits);
+  return (bits & 1u) == 0 ? iv.first : iv.second;
+}
+
+} // namespace
+
+double SquaredDistance(const Prim &x, const Prim &y, bool &supported)
+{
+  Shape sx, sy;
+  supported = false;
+  if (!ToShape(x, sx) || !ToShape(y, sy))
+    return 0.0;
+  return std::visit(
+      [&supported](const auto &a, const auto &b) -> double
+      {
+        using A = std::decay_t<decltype(a)>;
+        using B = std::decay_t<decltype(b)>;
+        if constexpr (HasSquaredDistance<A, B>::value)
+        {
+          supported = true;
+          return Nearest(CGAL::squared_distance(a, b));
+        }
+        else if constexpr (HasSquaredDistance<B, A>::value)
+        {
+          supported = true;
+          return Nearest(CGAL::squared_distance(b, a));
+        }
+        else
+          return 0.0;
+      },
+      sx, sy);
+}
+
+bool DoIntersect(const Prim &x, const Prim &y, bool &supported)
+{
+  Shape sx, sy;
+  supported = false;
+  if (!ToShape(x, sx) || !ToShape(y, sy))
+    return false;
+  return std::visit(
+      [&supported](const auto &a, const auto &b) -> bool
+      {
+        using A = std::decay_t<decltype(a)>;
+        using B = std::decay_t<decltype(b)>;
+        if constexpr (HasDoIntersect<A, B>::value)
+        {
+          supported = true;
+          return CGAL::do_intersect(a, b);
+        }
+        else if constexpr (HasDoIntersect<B, A>::value)
+        {
+          supported = true;
+          return CGAL::do_intersect(b, a);
+        }
+        else
+          return false;
+      },
+      sx, sy);
+}
+
+} // namespace RKMDistanceOracle
