@@ -470,4 +470,44 @@ TEST(RKMPolyMathGeoDistanceUtil, HandCases)
   EXPECT_NEAR(r.pa.z, 1e5, 1e-6);
   EXPECT_NEAR(1e-5 * r.pa.x + r.pa.z, 1e5 + 1, 1e-6);
 }
+
+// Scaling every input by a power of two scales the answer by its square: far beyond the range where
+// products of four coordinates stay finite or normal, the members scale first and lose nothing.
+TEST(RKMPolyMathGeoDistanceUtil, HugeAndTinyCoordinatesScaleTheAnswer)
+{
+  for (int k : {-450, -300, 300, 450})
+    for (int i = 0; i < 100; ++i)
+    {
+      const std::uint64_t seed = kSeed + 5000 + i;
+      SCOPED_TRACE(testing::Message() << "seed " << seed << ", scale 2^" << k);
+      const RKMDistanceCases::Case c = RKMDistanceCases::Generator(seed).Next(i % 2 ? Mix::General : Mix::Crossing);
+      RKMMathPoint a[3], b[3];
+      for (int j = 0; j < 3; ++j)
+      {
+        a[j] = RKMMathPoint(c.a[j].AsVector() * std::ldexp(1.0, k));
+        b[j] = RKMMathPoint(c.b[j].AsVector() * std::ldexp(1.0, k));
+      }
+      const auto same = [&](double base, double scaled) {
+        EXPECT_FALSE(std::isnan(scaled));
+        EXPECT_NEAR(std::ldexp(scaled, -2 * k), base, 1e-12 * (base + Scale(Make(Kind::Triangle, c.a, {}, 0.0))));
+      };
+      Out r0, r1;
+      U::SqDistanceMin_TriangleTriangle(c.a, c.b, r0.d2, r0.pa, r0.pb, 0.0, 0.0);
+      U::SqDistanceMin_TriangleTriangle(a, b, r1.d2, r1.pa, r1.pb, 0.0, 0.0);
+      same(r0.d2, r1.d2);
+      U::SqDistanceMin_SegmentTriangle(c.a[0], c.a[1], c.b, r0.d2, r0.pa, r0.pb, 0.0, 0.0);
+      U::SqDistanceMin_SegmentTriangle(a[0], a[1], b, r1.d2, r1.pa, r1.pb, 0.0, 0.0);
+      same(r0.d2, r1.d2);
+      U::SqDistanceMin_SegmentSegment(c.a[0], c.a[1], c.b[0], c.b[1], r0.d2, r0.pa, r0.pb, 0.0);
+      U::SqDistanceMin_SegmentSegment(a[0], a[1], b[0], b[1], r1.d2, r1.pa, r1.pb, 0.0);
+      same(r0.d2, r1.d2);
+      EXPECT_FALSE(HasNaN(r1));
+      U::SqDistanceMin_PointTriangle(c.a[2], c.b, r0.d2, r0.pb);
+      U::SqDistanceMin_PointTriangle(a[2], b, r1.d2, r1.pb);
+      same(r0.d2, r1.d2);
+      U::SqDistanceMin_PointPlane(c.a[2], c.nb, c.cb, r0.d2, r0.pb);
+      U::SqDistanceMin_PointPlane(a[2], c.nb, std::ldexp(c.cb, k), r1.d2, r1.pb);
+      same(r0.d2, r1.d2);
+    }
+}
 } // namespace
