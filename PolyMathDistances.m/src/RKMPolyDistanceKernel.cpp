@@ -65,7 +65,7 @@ struct TriangleFrame
 
 /// Whether p's foot on the plane of t lies in the closed triangle: on the inner side of each edge,
 /// (p − t_i)·(n × e_i) ≥ 0, stopping at the first edge it is outside of.
-bool InPrism(const RKMMathPoint &p, const RKMMathPoint *t, const TriangleFrame &f)
+inline bool InPrism(const RKMMathPoint &p, const RKMMathPoint *t, const TriangleFrame &f)
 {
   for (int i = 0; i < 3; ++i)
     if (!((p - t[i]) * (f.n ^ f.e[i]) >= 0.0))
@@ -129,8 +129,9 @@ void LinearLinearImpl(const RKMMathPoint &a0, const RKMMathVector &u, const RKMM
     LinearLinearB<K::LineRange>(a0, u, a1, b0, v, b1, rb, tol, d2, pa, pb);
 }
 
-double PointTriangleImpl(const RKMMathPoint &p, const RKMMathPoint &a, const RKMMathPoint &b, const RKMMathPoint &c,
-                         double flat, double &s, double &t, int &location, RKMMathPoint &q)
+[[gnu::always_inline]] inline double PointTriangleImpl(const RKMMathPoint &p, const RKMMathPoint &a,
+                                                       const RKMMathPoint &b, const RKMMathPoint &c, double flat,
+                                                       double &s, double &t, int &location, RKMMathPoint &q)
 {
   const RKMMathVector e0 = b - a, e1 = c - a, dv = a - p;
   const double A = e0 * e0, B = e0 * e1, C = e1 * e1, D = e0 * dv, E = e1 * dv;
@@ -349,8 +350,8 @@ void TriangleTriangleImpl(const RKMMathPoint *t1, const RKMMathPoint *t2, double
     if (!f1.flat)
       s2[i] = (t2[i] - t1[0]) * f1.n;
   }
-  // A triangle strictly on one side of the other's plane cannot cross it, so the six edge crossings
-  // are tried only for pairs that straddle both planes.
+  // An edge through the other triangle first: only for pairs that straddle both planes (a triangle
+  // strictly on one side of the other's plane cannot cross it).
   if ((f1.flat || StrictSide(s2) == 0) && (f2.flat || StrictSide(s1) == 0))
   {
     RKMMathPoint x;
@@ -366,31 +367,10 @@ void TriangleTriangleImpl(const RKMMathPoint *t1, const RKMMathPoint *t2, double
       }
     }
   }
-  // Vertex against face: only a triangle lying on one side of the other's plane can have its nearest
-  // point at a vertex over the other's face, and then at a vertex nearest that plane (from any other
-  // vertex the edges lead closer). Over the face, such a vertex is the answer: its triangle lies
-  // beyond the plane through it parallel to the face. Coplanar triangles tie at every vertex.
-  if (!f2.flat && OneSide(s1))
-    for (int k = 0; k < 3; ++k)
-      if (std::fabs(s1[k]) == std::fabs(s1[Nearest(s1)]) && InPrism(t1[k], t2, f2))
-      {
-        pa = t1[k];
-        pb = t1[k] - f2.n * (s1[k] / f2.nn);
-        d2 = s1[k] * s1[k] / f2.nn;
-        return;
-      }
-  if (!f1.flat && OneSide(s2))
-    for (int k = 0; k < 3; ++k)
-      if (std::fabs(s2[k]) == std::fabs(s2[Nearest(s2)]) && InPrism(t2[k], t1, f1))
-      {
-        pa = t2[k] - f1.n * (s2[k] / f1.nn);
-        pb = t2[k];
-        d2 = s2[k] * s2[k] / f1.nn;
-        return;
-      }
-  // Edge pairs in order, the first strictly nearest kept. The closest points of two segments already
-  // leave both segments on either side of the slab between them, so when the third vertex of each
-  // triangle does too, nothing can be nearer than the slab is wide and the rest are skipped.
+  // Edge pairs in order, the first strictly nearest kept. The closest points of two segments
+  // already leave both segments on either side of the slab between them, so when the third vertex of
+  // each triangle does too, the triangles are apart and nothing can be nearer than the slab is wide:
+  // most pairs end here after a few solves.
   Best best;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
@@ -406,6 +386,23 @@ void TriangleTriangleImpl(const RKMMathPoint *t1, const RKMMathPoint *t2, double
       if ((t1[(i + 2) % 3] - qa) * v <= 0.0 && (t2[(j + 2) % 3] - qb) * v >= 0.0)
         return best.Out(d2, pa, pb);
     }
+  // Vertex over face: only a triangle lying on one side of the other's plane can have its nearest
+  // point at a vertex over the other's face, and then at a vertex nearest that plane (from any other
+  // vertex the edges lead closer). Coplanar triangles tie at every vertex.
+  if (!f2.flat && OneSide(s1))
+  {
+    const double h = std::fabs(s1[Nearest(s1)]);
+    for (int k = 0; k < 3; ++k)
+      if (std::fabs(s1[k]) == h && InPrism(t1[k], t2, f2))
+        best.Offer(s1[k] * s1[k] / f2.nn, t1[k], t1[k] - f2.n * (s1[k] / f2.nn));
+  }
+  if (!f1.flat && OneSide(s2))
+  {
+    const double h = std::fabs(s2[Nearest(s2)]);
+    for (int k = 0; k < 3; ++k)
+      if (std::fabs(s2[k]) == h && InPrism(t2[k], t1, f1))
+        best.Offer(s2[k] * s2[k] / f1.nn, t2[k] - f1.n * (s2[k] / f1.nn), t2[k]);
+  }
   best.Out(d2, pa, pb);
 }
 } // namespace
@@ -432,6 +429,17 @@ int ScaleExponent(const RKMMathPoint *const *p, int n)
   int e;
   std::frexp(m, &e);
   return e;
+}
+
+/// Whether the squared lengths of the differences a query multiplies lie where products of two of them
+/// stay finite and normal (the same 2^±240 on lengths): then no scaling is needed, and this cheaper test
+/// spares the scan of every coordinate.
+template <class... V> inline bool InRange(const V &...d)
+{
+  constexpr double kBig = 0x1p480, kSmall = 0x1p-480;
+  double m = 0.0;
+  ((m = (d * d) > m ? (d * d) : m), ...);
+  return m < kBig && (m > kSmall || m == 0.0);
 }
 
 RKMMathPoint Scaled(const RKMMathPoint &p, int e)
@@ -481,7 +489,7 @@ double RKMPolyDistanceKernel::PointTriangle(const RKMMathPoint &p, const RKMMath
                                             RKMMathPoint &q)
 {
   const RKMMathPoint *all[4] = {&p, &a, &b, &c};
-  const int e = ScaleExponent(all, 4);
+  const int e = InRange(b - a, c - a, a - p) ? 0 : ScaleExponent(all, 4);
   if (e == 0)
     return PointTriangleImpl(p, a, b, c, flat, s, t, location, q);
   double d2 = PointTriangleImpl(Scaled(p, e), Scaled(a, e), Scaled(b, e), Scaled(c, e), flat, s, t, location, q);
@@ -509,7 +517,7 @@ void RKMPolyDistanceKernel::LinearTriangle(const RKMMathPoint &a0, const RKMMath
                                            RKMMathPoint &pa, RKMMathPoint &pb)
 {
   const RKMMathPoint *all[5] = {&a0, &a1, t, t + 1, t + 2};
-  const int e = ScaleExponent(all, 5);
+  const int e = InRange(a1 - a0, t[1] - t[0], t[2] - t[0], t[0] - a0) ? 0 : ScaleExponent(all, 5);
   if (e == 0)
     return LinearTriangleImpl(a0, a1, r, t, tol, tolDet, d2, pa, pb);
   const RKMMathPoint st[3] = {Scaled(t[0], e), Scaled(t[1], e), Scaled(t[2], e)};
@@ -522,7 +530,8 @@ void RKMPolyDistanceKernel::TriangleTriangle(const RKMMathPoint *t1, const RKMMa
                                              double &d2, RKMMathPoint &pa, RKMMathPoint &pb)
 {
   const RKMMathPoint *all[6] = {t1, t1 + 1, t1 + 2, t2, t2 + 1, t2 + 2};
-  const int e = ScaleExponent(all, 6);
+  const int e =
+      InRange(t1[1] - t1[0], t1[2] - t1[0], t2[1] - t2[0], t2[2] - t2[0], t2[0] - t1[0]) ? 0 : ScaleExponent(all, 6);
   if (e == 0)
     return TriangleTriangleImpl(t1, t2, tol, tolDet, d2, pa, pb);
   const RKMMathPoint s1[3] = {Scaled(t1[0], e), Scaled(t1[1], e), Scaled(t1[2], e)};

@@ -40,6 +40,9 @@ public:
     return a0 + u * (k / L);
   }
 
+  /// x clamped to the range (plain comparisons: they compile to branch-free selects).
+  static double Within(double x, Range r) { return x < r.lo ? r.lo : (x > r.hi ? r.hi : x); }
+
   /// Closest point of a piece to p; a piece shorter than tol is its point a0.
   static double PointLinear(const RKMMathPoint &p, const RKMMathPoint &a0, const RKMMathPoint &a1, Range r, double tol,
                             RKMMathPoint &q);
@@ -78,9 +81,10 @@ public:
 
   /// The solve itself, for coordinates within 2^±240.
   template <class RA, class RB>
-  static void LinearLinearT(const RKMMathPoint &a0, const RKMMathVector &u, const RKMMathPoint &a1,
-                            const RKMMathPoint &b0, const RKMMathVector &v, const RKMMathPoint &b1, double tol,
-                            double &d2, RKMMathPoint &pa, RKMMathPoint &pb)
+  [[gnu::always_inline]] static void LinearLinearT(const RKMMathPoint &a0, const RKMMathVector &u,
+                                                   const RKMMathPoint &a1, const RKMMathPoint &b0,
+                                                   const RKMMathVector &v, const RKMMathPoint &b1, double tol,
+                                                   double &d2, RKMMathPoint &pa, RKMMathPoint &pb)
   {
     constexpr Range ra{RA::lo, RA::hi}, rb{RB::lo, RB::hi};
     const RKMMathVector w = b0 - a0;
@@ -103,35 +107,34 @@ public:
       // ta is taken from tb (the foot of the second piece's point on the first), so the pair stays
       // consistent when den is small; the three reciprocals are independent, so the solve waits on
       // one division.
-      double den = uu * vv - uv * uv, num = uv * wu - uu * wv;
+      double den = uu * vv - uv * uv, num = vv * wu - uv * wv;
       if (den < 0x1p-20 * uu * vv)
       {
         const RKMMathVector n = u ^ v;
         den = n * n;
-        num = (w ^ u) * n;
+        num = (w ^ v) * n;
       }
       if (!IsBelow(den, tol * uu))
       {
+        // The first parameter clamped to its range, the second from it (the foot of the first piece's
+        // point on the second line) and clamped, and the first again from the clamped second: the
+        // pair stays consistent, and ends are the caller's points exactly.
         const double r = 1.0 / den, ru = 1.0 / uu, rv = 1.0 / vv;
-        double tb = num * r;
-        double ta = (tb * uv + wu) * ru;
-        if (ta <= ra.lo)
-          tb = (ra.lo * uv - wv) * rv;
-        else if (ta >= ra.hi)
-          tb = (ra.hi * uv - wv) * rv;
+        double ta = Within(num * r, ra);
+        const double tb = (ta * uv - wv) * rv;
         if (tb <= rb.lo)
         {
           pb = b0;
-          ta = wu * ru;
+          ta = Within(wu * ru, ra);
         }
         else if (tb >= rb.hi)
         {
           pb = b1;
-          ta = (wu + uv) * ru;
+          ta = Within((wu + uv) * ru, ra);
         }
         else
           pb = b0 + v * tb;
-        pa = ta <= ra.lo ? a0 : (ta >= ra.hi ? a1 : a0 + u * ta);
+        pa = ta == ra.lo ? a0 : (ta == ra.hi ? a1 : a0 + u * ta);
       }
       else if (rb.lo == 0.0)
       {

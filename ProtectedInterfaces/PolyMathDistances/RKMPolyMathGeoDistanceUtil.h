@@ -23,10 +23,10 @@ class RKMMathVector;
 /// Triangles without area (collinear or repeated vertices) are measured as the union of their edges.
 ///
 /// Ties are broken the same way on every call: among candidates of equal squared distance the first
-/// in this order wins: a crossing (distance 0); for a linear primitive against a triangle its end
-/// points, then the triangle's edges ab, bc, ca; for two triangles the vertices of the first against
-/// the second, the vertices of the second against the first, then the edge pairs in the order
-/// (ab, bc, ca) × (ab, bc, ca).
+/// in this order wins. For a linear primitive against a triangle: a crossing (distance 0), its end
+/// points against the triangle, then the triangle's edges ab, bc, ca against it. For two triangles: an
+/// edge of either crossing the other, the edge pairs in the order (ab, bc, ca) × (ab, bc, ca), then a
+/// vertex of the first over the second's face and a vertex of the second over the first's.
 ///
 /// The directional family moves X along d (either sense): found = 1 with the smallest squared length
 /// of a move that brings X into contact with Y, the contact points on X (before the move) and on Y;
