@@ -281,10 +281,10 @@ void LinearLinearImpl(const RKMMathPoint &a0, const RKMMathVector &u, const RKMM
   return (q - p).SquareNorm();
 }
 
-unsigned char CrossingImpl(const RKMMathPoint &a0, const RKMMathVector &u, Range r, const RKMMathPoint *t,
-                           double tolDet, RKMMathPoint &x)
+/// The crossing with a triangle whose frame is known.
+unsigned char CrossingFrame(const RKMMathPoint &a0, const RKMMathVector &u, Range r, const RKMMathPoint *t,
+                            const TriangleFrame &f, double tolDet, RKMMathPoint &x)
 {
-  const TriangleFrame f(t);
   if (f.flat)
     return 0;
   const double den = u * f.n;
@@ -298,6 +298,12 @@ unsigned char CrossingImpl(const RKMMathPoint &a0, const RKMMathVector &u, Range
     return 0;
   x = y;
   return 1;
+}
+
+unsigned char CrossingImpl(const RKMMathPoint &a0, const RKMMathVector &u, Range r, const RKMMathPoint *t,
+                           double tolDet, RKMMathPoint &x)
+{
+  return CrossingFrame(a0, u, r, t, TriangleFrame(t), tolDet, x);
 }
 
 void LinearTriangleImpl(const RKMMathPoint &a0, const RKMMathPoint &a1, Range r, const RKMMathPoint *t, double tol,
@@ -359,7 +365,7 @@ void TriangleTriangleImpl(const RKMMathPoint *t1, const RKMMathPoint *t2, double
     {
       const RKMMathPoint *from = k < 3 ? t1 : t2, *onto = k < 3 ? t2 : t1;
       const int i = k % 3;
-      if (CrossingImpl(from[i], (k < 3 ? f1 : f2).e[i], K::kSegment, onto, tolDet, x))
+      if (CrossingFrame(from[i], (k < 3 ? f1 : f2).e[i], K::kSegment, onto, k < 3 ? f2 : f1, tolDet, x))
       {
         d2 = 0.0;
         pa = pb = x;
@@ -367,42 +373,75 @@ void TriangleTriangleImpl(const RKMMathPoint *t1, const RKMMathPoint *t2, double
       }
     }
   }
-  // Edge pairs in order, the first strictly nearest kept. The closest points of two segments
-  // already leave both segments on either side of the slab between them, so when the third vertex of
-  // each triangle does too, the triangles are apart and nothing can be nearer than the slab is wide:
-  // most pairs end here after a few solves.
-  Best best;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-    {
-      double d;
-      RKMMathPoint qa, qb;
-      K::LinearLinearT<K::SegmentRange, K::SegmentRange>(t1[i], f1.e[i], t1[(i + 1) % 3], t2[j], f2.e[j],
-                                                         t2[(j + 1) % 3], tol, d, qa, qb);
-      if (best.any && !(d < best.d2))
-        continue;
-      best.Offer(d, qa, qb);
-      const RKMMathVector v = qb - qa;
-      if ((t1[(i + 2) % 3] - qa) * v <= 0.0 && (t2[(j + 2) % 3] - qb) * v >= 0.0)
-        return best.Out(d2, pa, pb);
-    }
   // Vertex over face: only a triangle lying on one side of the other's plane can have its nearest
   // point at a vertex over the other's face, and then at a vertex nearest that plane (from any other
-  // vertex the edges lead closer). Coplanar triangles tie at every vertex.
-  if (!f2.flat && OneSide(s1))
+  // vertex the edges lead closer). Over the face, that vertex is the answer: its triangle lies beyond
+  // the plane through it parallel to the face. Coplanar triangles tie at every vertex.
+  Best best;
+  const auto vertexOverFace = [&]()
   {
-    const double h = std::fabs(s1[Nearest(s1)]);
-    for (int k = 0; k < 3; ++k)
-      if (std::fabs(s1[k]) == h && InPrism(t1[k], t2, f2))
-        best.Offer(s1[k] * s1[k] / f2.nn, t1[k], t1[k] - f2.n * (s1[k] / f2.nn));
-  }
-  if (!f1.flat && OneSide(s2))
+    if (!f2.flat && OneSide(s1))
+    {
+      const double h = std::fabs(s1[Nearest(s1)]);
+      for (int k = 0; k < 3; ++k)
+        if (std::fabs(s1[k]) == h && InPrism(t1[k], t2, f2))
+        {
+          best.Offer(s1[k] * s1[k] / f2.nn, t1[k], t1[k] - f2.n * (s1[k] / f2.nn));
+          return true;
+        }
+    }
+    if (!f1.flat && OneSide(s2))
+    {
+      const double h = std::fabs(s2[Nearest(s2)]);
+      for (int k = 0; k < 3; ++k)
+        if (std::fabs(s2[k]) == h && InPrism(t2[k], t1, f1))
+        {
+          best.Offer(s2[k] * s2[k] / f1.nn, t2[k] - f1.n * (s2[k] / f1.nn), t2[k]);
+          return true;
+        }
+    }
+    return false;
+  };
+  // Faces within about 6° of parallel are nearest at a vertex over a face more often than at an edge
+  // pair, so there that is tried first.
+  const bool facesFirst = !f1.flat && !f2.flat && (f1.n ^ f2.n).SquareNorm() < 0.01 * f1.nn * f2.nn;
+  if (facesFirst && vertexOverFace())
+    return best.Out(d2, pa, pb);
+  // Edge pairs, the first strictly nearest kept. The closest points of two segments already leave
+  // both segments on either side of the slab between them, so when the third vertex of each triangle
+  // does too, the triangles are apart and nothing can be nearer than the slab is wide. The pair whose
+  // midpoints are nearest is tried first: it is most often the one the slab proves, and the others
+  // then need no solve.
+  const RKMMathPoint m1[3] = {t1[0] + f1.e[0] * 0.5, t1[1] + f1.e[1] * 0.5, t1[2] + f1.e[2] * 0.5};
+  const RKMMathPoint m2[3] = {t2[0] + f2.e[0] * 0.5, t2[1] + f2.e[1] * 0.5, t2[2] + f2.e[2] * 0.5};
+  int first = 0;
+  double nearest = (m2[0] - m1[0]).SquareNorm();
+  for (int k = 1; k < 9; ++k)
   {
-    const double h = std::fabs(s2[Nearest(s2)]);
-    for (int k = 0; k < 3; ++k)
-      if (std::fabs(s2[k]) == h && InPrism(t2[k], t1, f1))
-        best.Offer(s2[k] * s2[k] / f1.nn, t2[k] - f1.n * (s2[k] / f1.nn), t2[k]);
+    const double g = (m2[k % 3] - m1[k / 3]).SquareNorm();
+    if (g < nearest)
+    {
+      nearest = g;
+      first = k;
+    }
   }
+  for (int n = 0; n < 9; ++n)
+  {
+    const int k = n == 0 ? first : (n <= first ? n - 1 : n);
+    const int i = k / 3, j = k % 3;
+    double d;
+    RKMMathPoint qa, qb;
+    K::LinearLinearT<K::SegmentRange, K::SegmentRange>(t1[i], f1.e[i], t1[(i + 1) % 3], t2[j], f2.e[j], t2[(j + 1) % 3],
+                                                       tol, d, qa, qb);
+    if (best.any && !(d < best.d2))
+      continue;
+    best.Offer(d, qa, qb);
+    const RKMMathVector v = qb - qa;
+    if ((t1[(i + 2) % 3] - qa) * v <= 0.0 && (t2[(j + 2) % 3] - qb) * v >= 0.0)
+      return best.Out(d2, pa, pb);
+  }
+  if (!facesFirst)
+    vertexOverFace();
   best.Out(d2, pa, pb);
 }
 } // namespace

@@ -22,11 +22,12 @@ class RKMMathVector;
 /// Every degeneracy test also holds for an exactly zero quantity, so tolerances of 0 are valid.
 /// Triangles without area (collinear or repeated vertices) are measured as the union of their edges.
 ///
-/// Ties are broken the same way on every call: among candidates of equal squared distance the first
-/// in this order wins. For a linear primitive against a triangle: a crossing (distance 0), its end
-/// points against the triangle, then the triangle's edges ab, bc, ca against it. For two triangles: an
-/// edge of either crossing the other, the edge pairs in the order (ab, bc, ca) × (ab, bc, ca), then a
-/// vertex of the first over the second's face and a vertex of the second over the first's.
+/// Ties are broken the same way on every call: candidates are tried in a fixed order, a later one
+/// replaces an earlier only when strictly nearer, and one proven nearest ends the search. For a linear
+/// primitive against a triangle: a crossing (distance 0), its end points against the triangle, then the
+/// triangle's edges ab, bc, ca against it. For two triangles: an edge of either crossing the other;
+/// for faces within about 6° of parallel, a vertex over the other's face; the nine edge pairs, the pair
+/// whose midpoints are nearest first, then (ab, bc, ca) × (ab, bc, ca); then a vertex over a face.
 ///
 /// The directional family moves X along d (either sense): found = 1 with the smallest squared length
 /// of a move that brings X into contact with Y, the contact points on X (before the move) and on Y;
