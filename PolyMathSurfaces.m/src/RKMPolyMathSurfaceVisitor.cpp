@@ -1,0 +1,35 @@
+#include "RKMPolyMathSurfaceVisitor.h"
+
+#include "RKMPolyMathConeSurface.h"
+#include "RKMPolyMathCylinderSurface.h"
+#include "RKMPolyMathPlaneSurface.h"
+#include "RKMPolyMathSolidOfRevolutionSurface.h"
+#include "RKMPolyMathSphereSurface.h"
+#include "RKMPolyMathSurface.h"
+#include "RKMPolyMathTorusSurface.h"
+#include "RKMPolyMathTriangleSurfaceWithSupport.h"
+
+RKMPolyMathSurfaceVisitor::~RKMPolyMathSurfaceVisitor() = default;
+
+// The kinds made by the B-spline and PN-triangle modules: no object of them exists before those
+// modules, so their default answers as VisitDefault does without the upcast their definitions need.
+
+HRESULT RKMPolyMathSurfaceVisitor::VisitConcrete(RKMPolyMathTorusSurface &surface) { return VisitDefault(surface); }
+HRESULT RKMPolyMathSurfaceVisitor::VisitConcrete(RKMPolyMathSphereSurface &surface) { return VisitDefault(surface); }
+HRESULT RKMPolyMathSurfaceVisitor::VisitConcrete(RKMPolyMathSolidOfRevolutionSurface &surface)
+{
+  return VisitDefault(surface);
+}
+HRESULT RKMPolyMathSurfaceVisitor::VisitConcrete(RKMPolyMathPlaneSurface &surface) { return VisitDefault(surface); }
+HRESULT RKMPolyMathSurfaceVisitor::VisitConcrete(RKMPolyMathCylinderSurface &surface) { return VisitDefault(surface); }
+HRESULT RKMPolyMathSurfaceVisitor::VisitConcrete(RKMPolyMathCubicBSplineSurface &) { return E_NOTIMPL; }
+HRESULT RKMPolyMathSurfaceVisitor::VisitConcrete(RKMPolyMathConeSurface &surface) { return VisitDefault(surface); }
+HRESULT RKMPolyMathSurfaceVisitor::VisitConcrete(RKMPolyMathTriangleSurfaceWithSupport &surface)
+{
+  return VisitDefault(surface);
+}
+HRESULT RKMPolyMathSurfaceVisitor::VisitConcrete(RKMPolyMathPNTriangleSurface &) { return E_NOTIMPL; }
+
+HRESULT RKMPolyMathSurfaceVisitor::VisitDefault(RKMPolyMathSurface &) { return E_NOTIMPL; }
+
+HRESULT RKMPolyMathSurfaceVisitor::Visit(RKMPolyMathSurface &surface) { return surface.Accept(*this); }
