@@ -7,8 +7,17 @@
 #include <new>
 
 RKMPolyMathConeSurface::RKMPolyMathConeSurface(const RKMMathPoint &apex, const RKMMathVector &axis, double halfAngle)
-    : m_apex(apex), m_halfAngle(halfAngle), m_w(axis)
+    : m_apex(apex), m_w(axis)
 {
+  SetHalfAngle(halfAngle);
+}
+
+void RKMPolyMathConeSurface::SetHalfAngle(double halfAngle)
+{
+  m_halfAngle = halfAngle;
+  m_sinHalf = std::sin(halfAngle);
+  m_cosHalf = std::cos(halfAngle);
+  m_tanHalf = std::tan(halfAngle);
 }
 
 RKMPolyMathConeSurface::~RKMPolyMathConeSurface() = default;
@@ -35,14 +44,14 @@ void RKMPolyMathConeSurface::Evaluate(double u, double, RKMMathVector &normal) c
   const double theta = u / m_refRadius;
   const RKMMathVector d = m_u * std::cos(theta) + m_v * std::sin(theta);
   const double s = m_w * (m_u ^ m_v);
-  normal = (d * std::cos(m_halfAngle) - m_w * std::sin(m_halfAngle)) * (m_orientation < 0 ? -s : s);
+  normal = (d * m_cosHalf - m_w * m_sinHalf) * (m_orientation < 0 ? -s : s);
 }
 
 void RKMPolyMathConeSurface::Evaluate(double u, double v, RKMMathPoint &point) const
 {
   const double theta = u / m_refRadius;
-  const double sinA = std::sin(m_halfAngle), cosA = std::cos(m_halfAngle);
-  const double rho = std::tan(m_halfAngle) * ((m_origin - m_apex) * m_w) + sinA * v;
+  const double sinA = m_sinHalf, cosA = m_cosHalf;
+  const double rho = m_tanHalf * ((m_origin - m_apex) * m_w) + sinA * v;
   const RKMMathVector d = m_u * std::cos(theta) + m_v * std::sin(theta);
   point = m_origin + (d * rho + m_w * (cosA * v));
 }
@@ -51,8 +60,8 @@ void RKMPolyMathConeSurface::EvaluatePartialDerivatives(double u, double v, doub
 {
   const double theta = u / m_refRadius;
   const double c = std::cos(theta), s = std::sin(theta);
-  const double sinA = std::sin(m_halfAngle), cosA = std::cos(m_halfAngle);
-  const double rho = std::tan(m_halfAngle) * ((m_origin - m_apex) * m_w) + sinA * v;
+  const double sinA = m_sinHalf, cosA = m_cosHalf;
+  const double rho = m_tanHalf * ((m_origin - m_apex) * m_w) + sinA * v;
   const RKMMathVector alongU = (m_v * c - m_u * s) * (rho / m_refRadius);
   const RKMMathVector alongV = (m_u * c + m_v * s) * sinA + m_w * cosA;
   for (int i = 0; i < 3; ++i)

@@ -3,6 +3,8 @@
 #include "RKMPolyMathSurfaceConstVisitor.h"
 #include "RKMPolyMathSurfaceVisitor.h"
 
+#include "RKMPolyMathUnitVector.h"
+
 #include <cmath>
 #include <new>
 
@@ -21,7 +23,7 @@ SphereFrame Frame(double u, double v, double r, const RKMMathVector &axisU, cons
   SphereFrame f;
   const double theta = u / r, phi = v / r;
   f.d = axisU * std::cos(theta) + axisV * std::sin(theta);
-  f.d.Normalize();
+  RKMPolyMathMakeUnit(f.d);
   f.cosPhi = std::cos(phi);
   f.n = f.d * f.cosPhi + axisW * std::sin(phi);
   return f;

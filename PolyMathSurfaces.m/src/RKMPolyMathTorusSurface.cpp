@@ -3,6 +3,8 @@
 #include "RKMPolyMathSurfaceConstVisitor.h"
 #include "RKMPolyMathSurfaceVisitor.h"
 
+#include "RKMPolyMathUnitVector.h"
+
 #include <cmath>
 #include <new>
 
@@ -27,12 +29,8 @@ RKMPolyMathQuadSurface *RKMPolyMathTorusSurface::Clone() const
 
 void RKMPolyMathTorusSurface::Evaluate(double u, double v, RKMMathPoint &point, RKMMathVector &normal) const
 {
-  const double theta = u / m_majorRadius, phi = v / m_minorRadius;
-  const RKMMathVector q = (m_u * std::cos(theta) + m_v * std::sin(theta)) * m_majorRadius;
-  RKMMathVector d = q;
-  d.Normalize();
-  const RKMMathVector n = d * std::cos(phi) + m_w * std::sin(phi);
-  point = m_origin + (q + n * m_minorRadius);
+  RKMMathVector n;
+  point = Point(u, v, n);
   const double s = m_w * (m_u ^ m_v);
   normal = n * (m_orientation < 0 ? -s : s);
 }
@@ -45,8 +43,19 @@ void RKMPolyMathTorusSurface::Evaluate(double u, double v, RKMMathVector &normal
 
 void RKMPolyMathTorusSurface::Evaluate(double u, double v, RKMMathPoint &point) const
 {
-  RKMMathVector normal;
-  Evaluate(u, v, point, normal);
+  // The point alone skips the normal's orientation factor, a cross product per call.
+  RKMMathVector n;
+  point = Point(u, v, n);
+}
+
+RKMMathPoint RKMPolyMathTorusSurface::Point(double u, double v, RKMMathVector &n) const
+{
+  const double theta = u / m_majorRadius, phi = v / m_minorRadius;
+  const RKMMathVector q = (m_u * std::cos(theta) + m_v * std::sin(theta)) * m_majorRadius;
+  RKMMathVector d = q;
+  RKMPolyMathMakeUnit(d);
+  n = d * std::cos(phi) + m_w * std::sin(phi);
+  return m_origin + (q + n * m_minorRadius);
 }
 
 void RKMPolyMathTorusSurface::EvaluatePartialDerivatives(double u, double v, double *du, double *dv) const
@@ -55,7 +64,7 @@ void RKMPolyMathTorusSurface::EvaluatePartialDerivatives(double u, double v, dou
   const double c = std::cos(theta), s = std::sin(theta);
   const double cosPhi = std::cos(phi), sinPhi = std::sin(phi);
   RKMMathVector d = (m_u * c + m_v * s) * m_majorRadius;
-  d.Normalize();
+  RKMPolyMathMakeUnit(d);
   // D is ±(cos θ·U + sin θ·V) with the sign of R, so the minor circle's share of ∂u scales with 1 / |R|.
   const RKMMathVector alongU = (m_v * c - m_u * s) * (1.0 + m_minorRadius * cosPhi / std::fabs(m_majorRadius));
   const RKMMathVector alongV = m_w * cosPhi - d * sinPhi;

@@ -34,7 +34,7 @@ public:
     m_v = v;
   }
   /// In radians.
-  void SetHalfAngle(double halfAngle) { m_halfAngle = halfAngle; }
+  void SetHalfAngle(double halfAngle);
   void SetRefRadius(double refRadius) { m_refRadius = refRadius; }
   /// Any int; only its sign is read, a negative one flips the normal.
   void SetOrientation(int orientation) { m_orientation = orientation; }
@@ -63,6 +63,8 @@ public:
 private:
   RKMMathPoint m_apex;
   double m_halfAngle = 0.0;
+  /// sin, cos and tan of the half angle, kept with it: every evaluation needs them.
+  double m_sinHalf = 0.0, m_cosHalf = 1.0, m_tanHalf = 0.0;
   double m_refRadius = 1.0;
   RKMMathPoint m_origin;
   RKMMathVector m_u, m_v, m_w;

@@ -58,6 +58,9 @@ public:
   void GetMaxSecondDerivatives(double &alongU, double &alongV) const override;
 
 private:
+  /// The point at (u, v) and n, the unit direction to it from the major circle.
+  RKMMathPoint Point(double u, double v, RKMMathVector &n) const;
+
   double m_majorRadius = 0.0;
   double m_minorRadius = 0.0;
   RKMMathPoint m_origin;
