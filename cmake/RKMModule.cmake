@@ -70,6 +70,10 @@ function(rkm_add_module name)
     POSITION_INDEPENDENT_CODE ON)
   target_include_directories(${target} PRIVATE ${include_dirs})
   target_compile_definitions(${target} PRIVATE RKM_BUILDING_LIBRARY)
+  # Calls inside the library go straight to its own functions instead of through the procedure linkage
+  # table: nothing replaces the library's symbols at load time, and the small helpers of the hot paths
+  # (the bit stream's, the hierarchy walk's) can then be inlined.
+  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
   target_link_libraries(${target} PUBLIC rkm_build_flags)
   if(ARG_EXACT)
     target_compile_options(${target} PRIVATE -ffp-contract=off)
