@@ -1,6 +1,7 @@
 // The compact field format against two stream peers on the same data in one run:
-//   - 10^7 indices below 10^6 (fixed seed): WriteIndex/ReadIndex on 20 bits against protobuf's
-//     varints (CodedOutputStream::WriteVarint32ToArray, CodedInputStream::ReadVarint32);
+//   - 10^7 indices below 10^6 (fixed seed) on 20 bits, one WriteIndex/ReadIndex a value and in bulk
+//     (WriteIndices/ReadIndices), against protobuf's varints (CodedOutputStream::WriteVarint32ToArray,
+//     CodedInputStream::ReadVarint32);
 //   - a real mesh's vertex coordinates in file order, as floats: delta-coded (each coordinate
 //     against the same coordinate of the previous vertex, the first against 0) and quantised (one
 //     WriteFloats per axis, the step 1e-4 of the box diagonal), both against zstd level 1 on the raw
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <functional>
 #include <random>
 #include <string>
@@ -112,17 +114,19 @@ bool BenchIndices(std::vector<Row> &rows)
     return false;
   }
 
-  // protobuf's varints, into a buffer sized for the worst case.
-  std::vector<unsigned char> varint(5 * static_cast<std::size_t>(kIndexCount));
+  // protobuf's varints, into a new buffer sized for the worst case: like our writer, each pass
+  // makes a stream in memory it has not touched before (the buffer is not zeroed).
+  std::unique_ptr<unsigned char[]> varint;
   std::size_t varintSize = 0;
   auto writeVarint = [&] {
-    unsigned char *p = varint.data();
+    varint.reset(new unsigned char[5 * static_cast<std::size_t>(kIndexCount)]);
+    unsigned char *p = varint.get();
     for (unsigned int k = 0; k < kIndexCount; ++k)
       p = google::protobuf::io::CodedOutputStream::WriteVarint32ToArray(in[k], p);
-    varintSize = static_cast<std::size_t>(p - varint.data());
+    varintSize = static_cast<std::size_t>(p - varint.get());
   };
   auto readVarint = [&] {
-    google::protobuf::io::CodedInputStream s(varint.data(), static_cast<int>(varintSize));
+    google::protobuf::io::CodedInputStream s(varint.get(), static_cast<int>(varintSize));
     s.SetTotalBytesLimit(INT_MAX);
     bool ok = true;
     for (unsigned int k = 0; k < kIndexCount; ++k)
@@ -143,6 +147,15 @@ bool BenchIndices(std::vector<Row> &rows)
     ok &= writeOurs(w);
   });
   const double rOurs = MedianSeconds([&] { ok &= readOurs(); });
+  const double wBulk = MedianSeconds([&] {
+    RKMPolyCompactFieldWriter w;
+    ok &= w.WriteIndices(in.data(), kIndexCount, kIndexRange) == S_OK && w.Size() == oursSize;
+  });
+  const double rBulk = MedianSeconds([&] {
+    RKMPolyCompactFieldReader r;
+    ok &= r.SetFromCompactBuffer(ours, oursSize) == S_OK && r.ReadIndices(kIndexRange, out.data(), kIndexCount) == S_OK;
+  });
+  ok &= out == in;
   const double wPeer = MedianSeconds(writeVarint);
   const double rPeer = MedianSeconds([&] { ok &= readVarint(); });
   delete[] ours;
@@ -153,6 +166,8 @@ bool BenchIndices(std::vector<Row> &rows)
   }
   rows.push_back({"10^7 indices < 10^6", "ours WriteIndex / ReadIndex", raw, double(oursSize), raw / wOurs / 1e6,
                   raw / rOurs / 1e6});
+  rows.push_back({"10^7 indices < 10^6", "ours WriteIndices / ReadIndices", raw, double(oursSize), raw / wBulk / 1e6,
+                  raw / rBulk / 1e6});
   rows.push_back({"10^7 indices < 10^6", "protobuf varint", raw, double(varintSize), raw / wPeer / 1e6,
                   raw / rPeer / 1e6});
   return true;
@@ -357,12 +372,12 @@ int main(int argc, char **argv)
     std::printf("| %s | %s | %.0f | %.0f | %.3f | %.1f | %.1f |\n", r.data.c_str(), r.coder.c_str(), r.rawBytes,
                 r.outBytes, r.outBytes / r.rawBytes, r.writeMBs, r.readMBs);
 
-  // rows: 0 ours indices, 1 varint, 2 delta, 3 quantised, 4 zstd.
+  // rows: 0 ours indices one by one, 1 ours in bulk, 2 varint, 3 delta, 4 quantised, 5 zstd.
   struct Pair
   {
     int ours, peer;
   };
-  const Pair pairs[] = {{0, 1}, {2, 4}, {3, 4}};
+  const Pair pairs[] = {{0, 2}, {1, 2}, {3, 5}, {4, 5}};
   std::printf("\n| ours / peer | write speed | read speed | bytes out | goal: at least as fast both ways |\n");
   std::printf("|---|---|---|---|---|\n");
   for (const Pair &p : pairs)

@@ -5,20 +5,11 @@
 
 namespace
 {
-unsigned int IndexWidth(std::uint32_t n) { return n == 0 ? 1u : 32u - static_cast<unsigned int>(__builtin_clz(n)); }
-
 float BitsFloat(std::uint32_t b)
 {
   float f;
   std::memcpy(&f, &b, sizeof f);
   return f;
-}
-
-std::uint32_t FloatBits(float f)
-{
-  std::uint32_t b;
-  std::memcpy(&b, &f, sizeof b);
-  return b;
 }
 
 // Must match the writer's test exactly: the code width depends on it.
@@ -41,6 +32,7 @@ HRESULT RKMPolyCompactFieldReader::SetFromCompactBuffer(const unsigned char *buf
   m_byte = 0;
   m_bitPos = 0;
   m_failed = false;
+  m_fastEnd = 0;
   if (!buffer && size > 0)
   {
     m_buffer = nullptr;
@@ -49,6 +41,7 @@ HRESULT RKMPolyCompactFieldReader::SetFromCompactBuffer(const unsigned char *buf
   }
   m_buffer = buffer;
   m_size = size;
+  m_fastEnd = size >= 8 ? size - 7 : 0;
   return S_OK;
 }
 
@@ -81,16 +74,10 @@ std::uint64_t RKMPolyCompactFieldReader::Peek(unsigned int count) const
   return (acc << m_bitPos) >> (64 - count);
 }
 
-void RKMPolyCompactFieldReader::Skip(unsigned int count)
-{
-  const unsigned int end = m_bitPos + count;
-  m_byte += end >> 3;
-  m_bitPos = end & 7;
-}
-
 HRESULT RKMPolyCompactFieldReader::Fail()
 {
   m_failed = true;
+  m_fastEnd = 0;
   return E_FAIL;
 }
 
@@ -140,10 +127,10 @@ HRESULT RKMPolyCompactFieldReader::ReadFloats(float *values, unsigned int n)
   return S_OK;
 }
 
-HRESULT RKMPolyCompactFieldReader::ReadIndex(unsigned int n, unsigned int &i)
+HRESULT RKMPolyCompactFieldReader::ReadIndexNearEnd(unsigned int n, unsigned int &i)
 {
   i = 0;
-  const unsigned int width = IndexWidth(n);
+  const unsigned int width = RKMPolyCompactFieldWriter::IndexWidth(n);
   if (Available() < width)
     return Fail();
   i = static_cast<unsigned int>(Peek(width));
@@ -151,7 +138,41 @@ HRESULT RKMPolyCompactFieldReader::ReadIndex(unsigned int n, unsigned int &i)
   return S_OK;
 }
 
-HRESULT RKMPolyCompactFieldReader::ReadFloat(float ref, float &f)
+HRESULT RKMPolyCompactFieldReader::ReadIndices(unsigned int n, unsigned int *values, unsigned int count)
+{
+  if (m_failed)
+    return E_FAIL;
+  if (count == 0)
+    return S_OK;
+  if (!values)
+    return E_INVALIDARG;
+  const unsigned int width = RKMPolyCompactFieldWriter::IndexWidth(n);
+  if (Available() < static_cast<std::uint64_t>(count) * width)
+    return Fail();
+  // The position lives in locals while the stores into values, which may alias it, go on.
+  const unsigned char *const buffer = m_buffer;
+  const unsigned int fastEnd = m_fastEnd;
+  unsigned int byte = m_byte;
+  unsigned int bitPos = m_bitPos;
+  unsigned int k = 0;
+  for (; k < count && byte < fastEnd; ++k)
+  {
+    values[k] = static_cast<unsigned int>(Load8(buffer + byte, bitPos) >> (64 - width));
+    const unsigned int end = bitPos + width;
+    byte += end >> 3;
+    bitPos = end & 7;
+  }
+  m_byte = byte;
+  m_bitPos = bitPos;
+  for (; k < count; ++k)
+  {
+    values[k] = static_cast<unsigned int>(Peek(width));
+    Skip(width);
+  }
+  return S_OK;
+}
+
+HRESULT RKMPolyCompactFieldReader::ReadFloatNearEnd(float ref, float &f)
 {
   f = 0.0f;
   const std::uint64_t available = Available();
@@ -161,11 +182,7 @@ HRESULT RKMPolyCompactFieldReader::ReadFloat(float ref, float &f)
   const unsigned int count = p == 31 ? 6 : 5 + (31 - p);
   if (available < count)
     return Fail();
-  const std::uint32_t field = static_cast<std::uint32_t>(Peek(count));
-  Skip(count);
-  const std::uint32_t d = p == 31 ? (field & 1u) : (1u << (31 - p)) | (field & ((1u << (31 - p)) - 1));
-  const std::uint32_t x = (d >> 24) << 23 | ((d >> 23) & 1u) << 31 | (d & 0x7FFFFFu);
-  f = BitsFloat(FloatBits(ref) ^ x);
+  f = DecodeDelta(ref, Peek(count) << (64 - count));
   return S_OK;
 }
 
@@ -186,7 +203,7 @@ HRESULT RKMPolyCompactFieldReader::ReadFloats(float *values, unsigned int n, flo
   Skip(32);
   std::uint32_t c = 0;
   const bool valid = CodeRange(lo, hi, step, c);
-  const unsigned int width = IndexWidth(c);
+  const unsigned int width = RKMPolyCompactFieldWriter::IndexWidth(c);
   if (!valid || available - 64 < static_cast<std::uint64_t>(n) * width)
   {
     m_byte = byte;

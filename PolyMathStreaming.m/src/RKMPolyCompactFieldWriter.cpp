@@ -10,22 +10,14 @@ namespace
 // Append stores a whole 64-bit accumulator starting at the byte being filled.
 constexpr std::size_t kSlack = 7;
 constexpr std::size_t kInitialCapacity = 64;
-
-unsigned int IndexWidth(std::uint32_t n) { return n == 0 ? 1u : 32u - static_cast<unsigned int>(__builtin_clz(n)); }
+// A field of up to 56 bits adds at most 7 bytes, after which Append still needs kSlack bytes.
+constexpr std::size_t kFastRoom = 7 + kSlack;
 
 std::uint32_t FloatBits(float f)
 {
   std::uint32_t b;
   std::memcpy(&b, &f, sizeof b);
   return b;
-}
-
-void StoreBigEndian(unsigned char *p, std::uint64_t v)
-{
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  v = __builtin_bswap64(v);
-#endif
-  std::memcpy(p, &v, sizeof v);
 }
 
 // c = trunc((hi − lo) / step) in single precision, as the reader recomputes it; false when the
@@ -53,6 +45,7 @@ RKMPolyCompactFieldWriter::RKMPolyCompactFieldWriter()
   m_capacity = kInitialCapacity;
   m_bytes[0] = 0;
   m_size = 1;
+  UpdateFastLimit();
 }
 
 RKMPolyCompactFieldWriter::RKMPolyCompactFieldWriter(const RKMPolyCompactFieldWriter &other) { CopyFrom(other); }
@@ -76,6 +69,18 @@ void RKMPolyCompactFieldWriter::Release()
   m_capacity = 0;
   m_size = 0;
   m_bitPos = 0;
+  m_fastLimit = 0;
+}
+
+void RKMPolyCompactFieldWriter::UpdateFastLimit()
+{
+  m_fastLimit = 0;
+  if (m_failed || m_capacity < kFastRoom)
+    return;
+  // Below UINT_MAX − 7 a field of 7 bytes cannot take the size past what Size() reports.
+  const std::size_t byRoom = m_capacity - kFastRoom + 1;
+  const std::size_t bySize = static_cast<std::size_t>(UINT_MAX) - 7;
+  m_fastLimit = byRoom < bySize ? byRoom : bySize;
 }
 
 void RKMPolyCompactFieldWriter::CopyFrom(const RKMPolyCompactFieldWriter &other)
@@ -94,6 +99,7 @@ void RKMPolyCompactFieldWriter::CopyFrom(const RKMPolyCompactFieldWriter &other)
   m_capacity = capacity;
   m_size = other.m_size;
   m_bitPos = other.m_bitPos;
+  UpdateFastLimit();
 }
 
 bool RKMPolyCompactFieldWriter::Reserve(std::uint64_t bits)
@@ -106,6 +112,7 @@ bool RKMPolyCompactFieldWriter::Reserve(std::uint64_t bits)
   if (size > UINT_MAX)
   {
     m_failed = true;
+    m_fastLimit = 0;
     return false;
   }
   const std::size_t needed = static_cast<std::size_t>(size) + kSlack;
@@ -118,25 +125,15 @@ bool RKMPolyCompactFieldWriter::Reserve(std::uint64_t bits)
   if (!grown)
   {
     m_failed = true;
+    m_fastLimit = 0;
     return false;
   }
   std::memcpy(grown, m_bytes, m_size);
   delete[] m_bytes;
   m_bytes = grown;
   m_capacity = capacity;
+  UpdateFastLimit();
   return true;
-}
-
-void RKMPolyCompactFieldWriter::Append(std::uint64_t value, unsigned int count)
-{
-  // The last byte's unused low bits are zero, so one OR places the field behind the bits already
-  // there; bytes past the new end are stored as zeros, which keeps that true for the next field.
-  unsigned char *p = m_bytes + m_size - 1;
-  const std::uint64_t acc = (static_cast<std::uint64_t>(*p) << 56) | (value << (64 - m_bitPos - count));
-  StoreBigEndian(p, acc);
-  const unsigned int end = m_bitPos + count;
-  m_size += end >> 3;
-  m_bitPos = end & 7;
 }
 
 HRESULT RKMPolyCompactFieldWriter::WriteBits(unsigned char *bits, unsigned int count)
@@ -195,12 +192,14 @@ HRESULT RKMPolyCompactFieldWriter::WriteFloats(const float *values, unsigned int
     return E_INVALIDARG;
   if (!Reserve(32 * static_cast<std::uint64_t>(n)))
     return E_OUTOFMEMORY;
+  Cursor c = Position();
   for (unsigned int k = 0; k < n; ++k)
-    Append(FloatBits(values[k]), 32);
+    c.Append(FloatBits(values[k]), 32);
+  SetPosition(c);
   return S_OK;
 }
 
-HRESULT RKMPolyCompactFieldWriter::WriteIndex(unsigned int i, unsigned int n)
+HRESULT RKMPolyCompactFieldWriter::WriteIndexGrowing(unsigned int i, unsigned int n)
 {
   if (m_failed)
     return E_OUTOFMEMORY;
@@ -213,21 +212,37 @@ HRESULT RKMPolyCompactFieldWriter::WriteIndex(unsigned int i, unsigned int n)
   return S_OK;
 }
 
-HRESULT RKMPolyCompactFieldWriter::WriteFloat(float f, float ref)
+HRESULT RKMPolyCompactFieldWriter::WriteIndices(const unsigned int *values, unsigned int count, unsigned int n)
+{
+  if (m_failed)
+    return E_OUTOFMEMORY;
+  if (count == 0)
+    return S_OK;
+  if (!values)
+    return E_INVALIDARG;
+  const unsigned int width = IndexWidth(n);
+  if (width < 32)
+  {
+    unsigned int high = 0;
+    for (unsigned int k = 0; k < count; ++k)
+      high |= values[k] >> width;
+    if (high != 0)
+      return E_INVALIDARG;
+  }
+  if (!Reserve(static_cast<std::uint64_t>(count) * width))
+    return E_OUTOFMEMORY;
+  Cursor c = Position();
+  for (unsigned int k = 0; k < count; ++k)
+    c.Append(values[k], width);
+  SetPosition(c);
+  return S_OK;
+}
+
+HRESULT RKMPolyCompactFieldWriter::WriteFloatGrowing(float f, float ref)
 {
   if (!Reserve(36))
     return E_OUTOFMEMORY;
-  const std::uint32_t x = FloatBits(f) ^ FloatBits(ref);
-  // Exponent first, then sign, then mantissa: neighbouring floats share the high bits of D.
-  const std::uint32_t d = ((x >> 23) & 0xFFu) << 24 | (x >> 31) << 23 | (x & 0x7FFFFFu);
-  const unsigned int p = d == 0 ? 32u : static_cast<unsigned int>(__builtin_clz(d));
-  if (p >= 31)
-  {
-    Append(31u << 1 | (d & 1u), 6);
-    return S_OK;
-  }
-  const unsigned int tail = 31 - p;
-  Append(static_cast<std::uint64_t>(p) << tail | (d & ((1u << tail) - 1)), 5 + tail);
+  AppendDelta(f, ref);
   return S_OK;
 }
 
@@ -262,8 +277,10 @@ HRESULT RKMPolyCompactFieldWriter::WriteFloats(const float *values, unsigned int
   Append(FloatBits(lo), 32);
   Append(FloatBits(hi), 32);
   // lo ≤ v ≤ hi and rounding is monotone, so every code is at most c and fits the width.
+  Cursor cursor = Position();
   for (unsigned int k = 0; k < n; ++k)
-    Append(static_cast<std::uint32_t>((values[k] - lo) / step), width);
+    cursor.Append(static_cast<std::uint32_t>((values[k] - lo) / step), width);
+  SetPosition(cursor);
   return S_OK;
 }
 

@@ -2,9 +2,10 @@
 // - even: the next bytes script up to 32 reads (kind and side arguments), the rest is the buffer,
 //   copied to an allocation of exactly its size so that any read past its end is caught; once a read
 //   fails, every later read must fail too;
-// - odd: the bytes script writes, which are read back by the mirrored calls (values bit-identical,
-//   quantised ones within a step), then every prefix of the stream is read: reads agree with the full
-//   read up to the first failure and all fail after it.
+// - odd: the bytes script writes; the stream must equal the format's bits laid down one at a time by
+//   an independent encoder, and is read back by the mirrored calls (values bit-identical, quantised
+//   ones within a step); then every prefix of the stream is read: reads agree with the full read up
+//   to the first failure and all fail after it.
 // Any broken expectation aborts, which both drivers (libFuzzer and the test replay) report.
 #include <cmath>
 #include <cstdint>
@@ -47,22 +48,46 @@ void Require(bool ok)
     std::abort();
 }
 
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, 4) == 0; }
+uint32_t Bits(float f)
+{
+  uint32_t b;
+  std::memcpy(&b, &f, 4);
+  return b;
+}
 
-/// One field: its kind (0–6), side arguments and the values written or read.
+bool SameBits(float a, float b) { return Bits(a) == Bits(b); }
+
+unsigned int Width(uint32_t n)
+{
+  unsigned int w = 1;
+  while (w < 32 && (uint64_t{1} << w) <= n)
+    ++w;
+  return w;
+}
+
+/// One field: its kind (0–7), side arguments and the values written or read.
 struct Field
 {
   int kind = 0;
-  unsigned int n = 0, index = 0, bit = 0, uint = 0;
+  unsigned int n = 0, index = 0, bit = 0, uint = 0, range = 0;
   float ref = 0.0f, step = 0.0f, value = 0.0f;
   float values[8] = {};
+  unsigned int indices[8] = {};
 };
 
-/// Reads the field with the reader; the outputs go into out. Returns the read's result.
+/// Reads the field with the reader; the outputs go into out. Returns the read's result. A failed
+/// read must leave a scalar output 0 and an array output untouched.
 HRESULT ReadField(RKMPolyCompactFieldReader &reader, const Field &f, Field &out)
 {
-  out = f;
-  unsigned char b = 0;
+  Field before;
+  before.bit = before.uint = before.index = 7;
+  before.value = 7.0f;
+  std::memset(before.values, 0x5A, sizeof before.values);
+  std::memset(before.indices, 0x5A, sizeof before.indices);
+  out = before;
+  out.kind = f.kind;
+  out.n = f.n;
+  unsigned char b = 7;
   HRESULT hr = E_FAIL;
   switch (f.kind)
   {
@@ -85,9 +110,22 @@ HRESULT ReadField(RKMPolyCompactFieldReader &reader, const Field &f, Field &out)
   case 5:
     hr = reader.ReadFloat(f.ref, out.value);
     break;
-  default:
+  case 6:
     hr = reader.ReadFloats(out.values, f.n, f.step);
     break;
+  default:
+    hr = reader.ReadIndices(f.range, out.indices, f.n);
+    break;
+  }
+  if (FAILED(hr))
+  {
+    const bool zero = f.kind == 0   ? out.bit == 0
+                      : f.kind == 1 ? out.uint == 0
+                      : f.kind == 4 ? out.index == 0
+                      : f.kind == 2 || f.kind == 5 ? out.value == 0.0f
+                                                   : true;
+    Require(zero && std::memcmp(out.values, before.values, sizeof before.values) == 0 &&
+            std::memcmp(out.indices, before.indices, sizeof before.indices) == 0);
   }
   return hr;
 }
@@ -96,10 +134,12 @@ Field NextField(Script &s)
 {
   Field f;
   const uint8_t op = s.Byte();
-  f.kind = op % 7;
+  f.kind = op % 8;
   f.n = (op >> 3) % 9;
   if (f.kind == 4)
     f.n = s.Word() >> (s.Byte() % 32);
+  if (f.kind == 7)
+    f.range = s.Word() >> (s.Byte() % 32);
   if (f.kind == 5)
     f.ref = s.Float();
   if (f.kind == 6)
@@ -154,10 +194,65 @@ bool WriteField(RKMPolyCompactFieldWriter &writer, Script &s, Field &f)
   case 5:
     f.value = s.Float();
     return writer.WriteFloat(f.value, f.ref) == S_OK;
-  default:
+  case 6:
     for (unsigned int i = 0; i < f.n; ++i)
       f.values[i] = s.Byte() % 8 == 0 ? s.Float() : static_cast<float>(s.Byte()) * 0.37f;
     return writer.WriteFloats(f.values, f.n, f.step) == S_OK;
+  default:
+    for (unsigned int i = 0; i < f.n; ++i)
+      f.indices[i] = f.range ? s.Word() % f.range : s.Byte() % 2;
+    return writer.WriteIndices(f.indices, f.n, f.range) == S_OK;
+  }
+}
+
+/// Appends the field's bits as the format defines them, most significant first, one at a time.
+void Encode(const Field &f, std::vector<bool> &bits)
+{
+  auto put = [&bits](uint64_t x, unsigned int count) {
+    while (count-- > 0)
+      bits.push_back((x >> count) & 1u);
+  };
+  switch (f.kind)
+  {
+  case 0:
+    return put(f.bit, 1);
+  case 1:
+    return put(f.uint, 32);
+  case 2:
+    return put(Bits(f.value), 32);
+  case 3:
+    for (unsigned int i = 0; i < f.n; ++i)
+      put(Bits(f.values[i]), 32);
+    return;
+  case 4:
+    return put(f.index, Width(f.n));
+  case 5:
+  {
+    // D: the exponent bits of f XOR ref, then the sign bit, then the mantissa bits; p its leading zeros.
+    const uint32_t x = Bits(f.value) ^ Bits(f.ref);
+    const uint32_t d = ((x >> 23) & 0xFFu) << 24 | (x >> 31) << 23 | (x & 0x7FFFFFu);
+    unsigned int p = 0;
+    while (p < 32 && !((d >> (31 - p)) & 1u))
+      ++p;
+    if (p >= 31)
+      return put(31u << 1 | (d & 1u), 6);
+    put(p, 5);
+    return put(d, 31 - p);
+  }
+  case 6:
+  {
+    float lo = f.n ? f.values[0] : 0.0f, hi = lo;
+    for (unsigned int i = 0; i < f.n; ++i)
+      lo = f.values[i] < lo ? f.values[i] : lo, hi = f.values[i] > hi ? f.values[i] : hi;
+    put(Bits(lo), 32);
+    put(Bits(hi), 32);
+    for (unsigned int i = 0; i < f.n; ++i)
+      put(static_cast<uint32_t>((f.values[i] - lo) / f.step), Width(static_cast<uint32_t>((hi - lo) / f.step)));
+    return;
+  }
+  default:
+    for (unsigned int i = 0; i < f.n; ++i)
+      put(f.indices[i], Width(f.range));
   }
 }
 
@@ -180,6 +275,8 @@ bool Matches(const Field &w, const Field &r)
     return true;
   case 4:
     return w.index == r.index;
+  case 7:
+    return std::memcmp(w.indices, r.indices, w.n * sizeof w.indices[0]) == 0;
   default:
   {
     // Within one step below the value, give or take the single-precision rounding of the codes and of
@@ -200,17 +297,23 @@ void WriteMode(Script &s)
 {
   RKMPolyCompactFieldWriter writer;
   std::vector<Field> fields;
+  std::vector<bool> bits;
   const int count = s.Byte() % 33;
   for (int i = 0; i < count; ++i)
   {
     Field f = NextField(s);
     if (WriteField(writer, s, f))
+    {
       fields.push_back(f);
+      Encode(f, bits);
+    }
   }
   unsigned char *raw = nullptr;
   unsigned int size = 0;
-  Require(writer.GetCompactBuffer(raw, size) == S_OK && size == writer.Size());
+  Require(writer.GetCompactBuffer(raw, size) == S_OK && size == writer.Size() && size == bits.size() / 8 + 1);
   std::unique_ptr<unsigned char[]> stream(raw);
+  for (size_t k = 0; k < 8 * size_t{size}; ++k)
+    Require(((stream[k / 8] >> (7 - k % 8)) & 1u) == (k < bits.size() && bits[k]));
   std::vector<Field> full;
   RKMPolyCompactFieldReader reader;
   Require(reader.SetFromCompactBuffer(stream.get(), size) == S_OK);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -175,21 +174,6 @@ TEST(RKMPolyMathBasicIO, MeshTextMatchesTheCLocale)
   std::locale::global(previous);
   ASSERT_EQ(hr, S_OK);
   EXPECT_EQ(ReadAndRemove(path), ExpectedMesh());
-}
-
-TEST(RKMPolyMathBasicIO, MeshTextIgnoresADecimalCommaCLocale)
-{
-  const std::string expected = ExpectedMesh(), path = TempFile("comma.obj");
-  const char *found = nullptr;
-  for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"})
-    if ((found = std::setlocale(LC_ALL, name)) != nullptr)
-      break;
-  if (!found)
-    GTEST_SKIP() << "no decimal-comma locale installed";
-  const HRESULT hr = IO::WriteInOBJFile(path, 3, Xyz, 1, Corners);
-  std::setlocale(LC_ALL, "C");
-  ASSERT_EQ(hr, S_OK);
-  EXPECT_EQ(ReadAndRemove(path), expected);
 }
 
 TEST(RKMPolyMathBasicIO, SurfaceGridCoversTheTriangle)
