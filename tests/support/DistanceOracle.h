@@ -34,4 +34,8 @@ struct Prim
 double SquaredDistance(const Prim &x, const Prim &y, bool &supported);
 /// Exact intersection test, every pair; supported = false only for a plane of null normal.
 bool DoIntersect(const Prim &x, const Prim &y, bool &supported);
+/// Whether the half-line {o + t·d, t ≥ 0} meets the closed box [lo, hi] (d ≠ 0), exactly; when it
+/// does, entry is the smallest such t, rounded to a double.
+bool RayMeetsBox(const RKMMathPoint &o, const RKMMathVector &d, const double lo[3], const double hi[3],
+                 double &entry);
 } // namespace RKMDistanceOracle

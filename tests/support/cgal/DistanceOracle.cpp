@@ -162,4 +162,24 @@ bool DoIntersect(const Prim &x, const Prim &y, bool &supported)
       sx, sy);
 }
 
+bool RayMeetsBox(const RKMMathPoint &o, const RKMMathVector &d, const double lo[3], const double hi[3],
+                 double &entry)
+{
+  const Point origin = ToCgal(o);
+  const K::Ray_3 ray(origin, K::Vector_3(d.x, d.y, d.z));
+  if (!CGAL::do_intersect(ray, CGAL::Bbox_3(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2])))
+    return false;
+  // The entry is where the last slab is entered (0 when the origin is inside every slab).
+  K::FT t = 0;
+  for (int i = 0; i < 3; ++i)
+    if (d[i] != 0.0)
+    {
+      const K::FT near = (K::FT(d[i] > 0 ? lo[i] : hi[i]) - K::FT(o[i])) / K::FT(d[i]);
+      if (near > t)
+        t = near;
+    }
+  entry = CGAL::to_double(t);
+  return true;
+}
+
 } // namespace RKMDistanceOracle
