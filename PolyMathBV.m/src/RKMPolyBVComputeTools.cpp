@@ -24,7 +24,7 @@ constexpr double kUnit = DBL_EPSILON / 2;
 double Norm1(const RKMMathVector &v) { return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z); }
 
 // The current vertex; a coordinate that is not finite is a failed read.
-HRESULT Read(Iterator &it, RKMMathPoint &p)
+inline HRESULT Read(Iterator &it, RKMMathPoint &p)
 {
   const HRESULT hr = it.GetCoord(p);
   if (FAILED(hr))
@@ -34,7 +34,7 @@ HRESULT Read(Iterator &it, RKMMathPoint &p)
   return hr;
 }
 
-RKMMathPoint Place(const RKMMathTransformation *T, const RKMMathPoint &p) { return T ? *T * p : p; }
+inline RKMMathPoint Place(const RKMMathTransformation *T, const RKMMathPoint &p) { return T ? *T * p : p; }
 
 // Completes a single axis A to a right-handed frame. B crosses A with a coordinate axis picked by A's
 // signed components; when that axis is parallel to A (A = −x, −y or −z) the product vanishes, and the
@@ -129,74 +129,67 @@ HRESULT RKMPolyBVComputeTools::ComputeOBB(VertexCoordIterator &vertices, const R
       R"(RKMPolyBVComputeTools::ComputeOBB [RezazizuviVaveverodiz\PolyMathBV.m\src\RKMPolyBVComputeTools:67])", 11);
   RKMMathPoint p;
   HRESULT hr = S_OK;
-  RKMMathVector sum(0, 0, 0);
-  double n = 0;
-  for (vertices.Begin(); !vertices.IsDone(); vertices.Next())
+  vertices.Begin();
+  if (vertices.IsDone())
+    return E_INVALIDARG;
+  if (FAILED(hr = Read(vertices, p)))
+    return hr;
+  // One walk for the count, the mean and the covariance: sums of d = p − p0, p0 the first vertex, and
+  // of its products. Taken about a vertex of the cloud, the sums stay of the cloud's size and the
+  // covariance Σd·dᵀ/n − m·mᵀ (m = Σd/n) loses no more than a digit or two to cancellation; the fit
+  // only needs the directions roughly, containment comes from the projections.
+  const RKMMathPoint p0 = p;
+  double n = 1, s[3] = {0, 0, 0}, c[6] = {0, 0, 0, 0, 0, 0};
+  for (vertices.Next(); !vertices.IsDone(); vertices.Next())
   {
     if (FAILED(hr = Read(vertices, p)))
       return hr;
-    sum = sum + p.AsVector();
+    const double dx = p.x - p0.x, dy = p.y - p0.y, dz = p.z - p0.z;
+    s[0] += dx, s[1] += dy, s[2] += dz;
+    c[0] += dx * dx, c[1] += dx * dy, c[2] += dy * dy, c[3] += dx * dz, c[4] += dy * dz, c[5] += dz * dz;
     ++n;
   }
-  if (n == 0)
-    return E_INVALIDARG;
   if (n == 1)
   {
-    vertices.Begin();
-    if (vertices.IsDone())
-      return E_INVALIDARG;
-    if (FAILED(hr = Read(vertices, p)))
-      return hr;
     RKMMathBox single;
-    single.AddInside(Place(T, p));
+    single.AddInside(Place(T, p0));
     obb = RKMMathOBBBase(single);
     if (box)
       *box = single;
     return S_OK;
   }
-
-  const RKMMathVector mean = sum * (1.0 / n);
-  double c[6] = {0, 0, 0, 0, 0, 0};
-  for (vertices.Begin(); !vertices.IsDone(); vertices.Next())
-  {
-    if (FAILED(hr = Read(vertices, p)))
-      return hr;
-    const RKMMathVector d = p - RKMMathPoint(mean);
-    c[0] += d.x * d.x;
-    c[1] += d.x * d.y;
-    c[2] += d.y * d.y;
-    c[3] += d.x * d.z;
-    c[4] += d.y * d.z;
-    c[5] += d.z * d.z;
-  }
-  for (double &v : c)
-    v *= 1.0 / n;
+  const double inv = 1.0 / n, m[3] = {s[0] * inv, s[1] * inv, s[2] * inv};
+  const int row[6] = {0, 0, 1, 0, 1, 2}, col[6] = {0, 1, 1, 2, 2, 2};
+  for (int k = 0; k < 6; ++k)
+    c[k] = c[k] * inv - m[row[k]] * m[col[k]];
   RKMMathVector e[3];
   PrincipalAxes(RKMMath3x3SymMatrix(c), e);
 
-  double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0}, largest = 0;
-  bool first = true;
-  RKMMathBox placed;
+  double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, largest = 0;
+  double boxLo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, boxHi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
   for (vertices.Begin(); !vertices.IsDone(); vertices.Next())
   {
     if (FAILED(hr = Read(vertices, p)))
       return hr;
-    largest = std::fmax(largest, Norm1(p.AsVector()));
+    const double size = Norm1(p.AsVector());
+    largest = size > largest ? size : largest;
     for (int j = 0; j < 3; ++j)
     {
       const double u = e[j] * p.AsVector();
-      if (first)
-        lo[j] = hi[j] = u;
-      else if (u < lo[j])
-        lo[j] = u;
-      else if (u > hi[j])
-        hi[j] = u;
+      lo[j] = u < lo[j] ? u : lo[j];
+      hi[j] = u > hi[j] ? u : hi[j];
     }
-    first = false;
     if (box)
-      placed.AddInside(Place(T, p));
+    {
+      const RKMMathPoint q = Place(T, p);
+      for (int i = 0; i < 3; ++i)
+      {
+        boxLo[i] = q[i] < boxLo[i] ? q[i] : boxLo[i];
+        boxHi[i] = q[i] > boxHi[i] ? q[i] : boxHi[i];
+      }
+    }
   }
-  if (first)
+  if (lo[0] > hi[0])
     return E_INVALIDARG;
 
   double middle[3], half[3];
@@ -221,7 +214,7 @@ HRESULT RKMPolyBVComputeTools::ComputeOBB(VertexCoordIterator &vertices, const R
   const RKMMathOBBBase fitted(e, halfSizes, center);
   obb = T ? *T * fitted : fitted;
   if (box)
-    *box = placed;
+    box->SetExtremities(boxLo[0], boxHi[0], boxLo[1], boxHi[1], boxLo[2], boxHi[2]);
   return S_OK;
 }
 
