@@ -1,0 +1,503 @@
+// Smooths a triangle mesh with PN triangles: reads a mesh (OBJ, STL, OFF, PLY; with no argument the
+// built-in bunny), computes angle-weighted vertex normals, builds the cubic PN triangle of every face
+// and samples it on a grid of level n, merging the samples faces share. Writes the smooth mesh with
+// its normals as OBJ, and an SVG of the input and the smooth surface side by side, flat-shaded.
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "RKMMeshReader.h"
+#include "RKMSmooth.h"
+
+extern const char *const kEmbeddedBunnyObj;
+
+namespace
+{
+using namespace rkmsurfaces;
+using Vec = std::array<double, 3>;
+
+void Usage(FILE *to)
+{
+  std::fprintf(to,
+               "usage: rkm_surfaces [options] [mesh]\n"
+               "  Smooths the mesh (OBJ, STL, OFF or PLY; default: a built-in bunny) with one PN triangle\n"
+               "  per face, and writes the smooth mesh and a picture of it beside the input.\n"
+               "  --level N      samples per edge of each face (default 4: N^2 triangles a face), 1 to %d\n"
+               "  --axis x|y|z   the axis the picture is seen along (default z)\n"
+               "  --out PREFIX   output files PREFIX.obj and PREFIX.svg; PREFIX may have folders, made\n"
+               "                 when missing, and a folder alone (ending with /) means PREFIX/pn\n"
+               "                 (default: pn, in the current folder)\n",
+               kMaxLevel);
+}
+
+int Fail(const std::string &message)
+{
+  std::fprintf(stderr, "rkm_surfaces: %s\n", message.empty() ? "out of memory" : message.c_str());
+  return 1;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point t)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+Vec Sub(const Vec &a, const Vec &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec Cross(const Vec &a, const Vec &b)
+{
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double Dot(const Vec &a, const Vec &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Writes through a file that is closed on every path.
+template <class Write> bool WriteFile(const std::string &path, std::string &error, Write &&write)
+{
+  std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path.c_str(), "w"), &std::fclose);
+  if (!file)
+  {
+    error = path + ": cannot be written";
+    return false;
+  }
+  write(file.get());
+  if (std::ferror(file.get()) || std::fclose(file.release()) != 0)
+  {
+    error = path + ": writing failed";
+    return false;
+  }
+  return true;
+}
+
+// The shortest text that reads back as the same double, independent of the locale.
+char *PutNumber(char *to, char *end, double value) { return std::to_chars(to, end, value).ptr; }
+
+bool WriteObj(const std::string &path, const NormalMesh &mesh, const std::string &name, int level, std::string &error)
+{
+  return WriteFile(path, error,
+                   [&](FILE *f)
+                   {
+                     std::fprintf(f, "# %s smoothed with PN triangles, level %d: positions and quadratic normals\n",
+                                  name.c_str(), level);
+                     char line[160];
+                     for (const auto *rows : {&mesh.vertices, &mesh.normals})
+                       for (const Vec &v : *rows)
+                       {
+                         char *end = line;
+                         *end++ = 'v';
+                         if (rows == &mesh.normals)
+                           *end++ = 'n';
+                         for (double c : v)
+                         {
+                           *end++ = ' ';
+                           end = PutNumber(end, line + sizeof line - 2, c);
+                         }
+                         *end++ = '\n';
+                         std::fwrite(line, 1, static_cast<size_t>(end - line), f);
+                       }
+                     for (const auto &t : mesh.triangles)
+                       std::fprintf(f, "f %d//%d %d//%d %d//%d\n", t[0] + 1, t[0] + 1, t[1] + 1, t[1] + 1, t[2] + 1,
+                                    t[2] + 1);
+                   });
+}
+
+// Whether every edge is met once in each direction: a closed mesh, oriented consistently, whose
+// faces turned away from the viewer are hidden by those in front.
+bool ClosedAndOriented(const std::vector<std::array<int, 3>> &triangles)
+{
+  std::vector<std::uint64_t> edges;
+  edges.reserve(3 * triangles.size());
+  for (const auto &t : triangles)
+    for (int s = 0; s < 3; ++s)
+      edges.push_back(static_cast<std::uint64_t>(static_cast<std::uint32_t>(t[s])) << 32 |
+                      static_cast<std::uint32_t>(t[(s + 1) % 3]));
+  std::sort(edges.begin(), edges.end());
+  if (std::adjacent_find(edges.begin(), edges.end()) != edges.end())
+    return false;
+  return std::all_of(edges.begin(), edges.end(),
+                     [&](std::uint64_t e)
+                     { return std::binary_search(edges.begin(), edges.end(), e << 32 | e >> 32); });
+}
+
+// One panel of the picture: a mesh and the normal each triangle is shaded with.
+struct Panel
+{
+  const std::vector<Vec> *vertices;
+  const std::vector<std::array<int, 3>> *triangles;
+  std::vector<Vec> shading;
+  std::string caption;
+};
+
+// Shades of the light, few enough that many triangles share one and go in one path element.
+constexpr double kShades = 48.0;
+
+// Picture coordinates in tenths of a unit: a vertex shared by triangles is written alike, and the
+// overlap test below is exact on them.
+using Screen = std::array<long, 2>;
+using Shape = std::array<Screen, 3>;
+
+// Whether two triangles of the picture overlap with area: no edge of either separates them.
+// Triangles that only touch, along an edge or at a vertex, do not.
+bool Overlap(const Shape &a, const Shape &b)
+{
+  for (const Shape *t : {&a, &b})
+    for (int e = 0; e < 3; ++e)
+    {
+      const Screen &p = (*t)[e], &q = (*t)[(e + 1) % 3];
+      const long nx = q[1] - p[1], ny = p[0] - q[0];
+      long lo[2] = {LONG_MAX, LONG_MAX}, hi[2] = {LONG_MIN, LONG_MIN};
+      for (int k = 0; k < 2; ++k)
+        for (const Screen &v : k == 0 ? a : b)
+        {
+          lo[k] = std::min(lo[k], nx * v[0] + ny * v[1]);
+          hi[k] = std::max(hi[k], nx * v[0] + ny * v[1]);
+        }
+      if (hi[0] <= lo[1] || hi[1] <= lo[0])
+        return false;
+    }
+  return true;
+}
+
+// Which of the shapes overlap another one, found through a grid of cells about twice their size.
+std::vector<char> Overlapping(const std::vector<Shape> &shapes)
+{
+  std::vector<char> out(shapes.size(), 0);
+  if (shapes.empty())
+    return out;
+  std::vector<std::array<long, 4>> box(shapes.size());
+  long x0 = LONG_MAX, y0 = LONG_MAX, x1 = LONG_MIN, y1 = LONG_MIN;
+  double extent = 0;
+  for (size_t i = 0; i < shapes.size(); ++i)
+  {
+    const Shape &s = shapes[i];
+    box[i] = {std::min({s[0][0], s[1][0], s[2][0]}), std::min({s[0][1], s[1][1], s[2][1]}),
+              std::max({s[0][0], s[1][0], s[2][0]}), std::max({s[0][1], s[1][1], s[2][1]})};
+    x0 = std::min(x0, box[i][0]), y0 = std::min(y0, box[i][1]), x1 = std::max(x1, box[i][2]),
+    y1 = std::max(y1, box[i][3]);
+    extent += static_cast<double>(std::max(box[i][2] - box[i][0], box[i][3] - box[i][1]));
+  }
+  const long cell = std::max(1L, static_cast<long>(2 * extent / static_cast<double>(shapes.size())));
+  const long nx = (x1 - x0) / cell + 1, ny = (y1 - y0) / cell + 1;
+  std::vector<std::vector<int>> grid(static_cast<size_t>(nx * ny));
+  for (size_t i = 0; i < shapes.size(); ++i)
+    for (long gy = (box[i][1] - y0) / cell; gy <= (box[i][3] - y0) / cell; ++gy)
+      for (long gx = (box[i][0] - x0) / cell; gx <= (box[i][2] - x0) / cell; ++gx)
+        grid[static_cast<size_t>(gy * nx + gx)].push_back(static_cast<int>(i));
+  for (const std::vector<int> &in : grid)
+    for (size_t a = 0; a < in.size(); ++a)
+      for (size_t b = a + 1; b < in.size(); ++b)
+      {
+        const size_t i = static_cast<size_t>(in[a]), j = static_cast<size_t>(in[b]);
+        if ((out[i] && out[j]) || box[i][2] <= box[j][0] || box[j][2] <= box[i][0] || box[i][3] <= box[j][1] ||
+            box[j][3] <= box[i][1])
+          continue;
+        if (Overlap(shapes[i], shapes[j]))
+          out[i] = out[j] = 1;
+      }
+  return out;
+}
+
+void PutTenths(std::string &out, long value)
+{
+  char text[24];
+  if (value < 0)
+  {
+    out += '-';
+    value = -value;
+  }
+  out.append(text, std::to_chars(text, text + sizeof text, value / 10).ptr);
+  if (value % 10 != 0)
+  {
+    out += '.';
+    out += static_cast<char>('0' + value % 10);
+  }
+}
+
+bool WriteSvg(const std::string &path, const std::vector<Panel> &panels, int axis, std::string &error)
+{
+  // Seen along the axis from its positive side: the other two coordinates, right-handed, y up.
+  const int u = (axis + 1) % 3, w = (axis + 2) % 3;
+  double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+  for (const Panel &p : panels)
+    for (const Vec &v : *p.vertices)
+    {
+      lo[0] = std::min(lo[0], v[u]);
+      hi[0] = std::max(hi[0], v[u]);
+      lo[1] = std::min(lo[1], v[w]);
+      hi[1] = std::max(hi[1], v[w]);
+    }
+  if (!(hi[0] >= lo[0]) || !(hi[1] >= lo[1]))
+  {
+    error = "nothing to draw";
+    return false;
+  }
+  const double size = 480.0, margin = 16.0, top = 28.0;
+  const double span = std::max({hi[0] - lo[0], hi[1] - lo[1], 1e-300});
+  const double scale = (size - 2 * margin) / span;
+  const double width = static_cast<double>(panels.size()) * size, height = size + top;
+  // The light comes from the upper left, in front.
+  Vec light{};
+  light[u] = -0.35;
+  light[w] = 0.55;
+  light[axis] = 0.76;
+  const double lightLength = std::sqrt(Dot(light, light));
+  for (double &c : light)
+    c /= lightLength;
+  const bool cull = !panels.empty() && ClosedAndOriented(*panels.front().triangles);
+
+  return WriteFile(
+      path, error,
+      [&](FILE *f)
+      {
+        std::fprintf(f,
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%g\" height=\"%g\" viewBox=\"0 0 %g %g\">\n"
+                     "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
+                     width, height, width, height);
+        for (size_t k = 0; k < panels.size(); ++k)
+        {
+          const Panel &panel = panels[k];
+          const auto &vertices = *panel.vertices;
+          const auto &triangles = *panel.triangles;
+          std::fprintf(f,
+                       "<text x=\"%g\" y=\"%g\" font-family=\"sans-serif\" font-size=\"14\" fill=\"#333\">%s</text>\n",
+                       static_cast<double>(k) * size + margin, top - 8, panel.caption.c_str());
+          std::vector<Screen> screen(vertices.size());
+          for (size_t v = 0; v < vertices.size(); ++v)
+            screen[v] = {std::lround(10 * (static_cast<double>(k) * size + margin + (vertices[v][u] - lo[0]) * scale)),
+                         std::lround(10 * (height - margin - (vertices[v][w] - lo[1]) * scale))};
+          // A closed mesh's orientation is that of its volume: faces whose projection turns the other way
+          // face away and are hidden.
+          double volume = 0.0;
+          if (cull)
+            for (const auto &t : triangles)
+              volume += Dot(vertices[static_cast<size_t>(t[0])],
+                            Cross(vertices[static_cast<size_t>(t[1])], vertices[static_cast<size_t>(t[2])]));
+          const double outward = volume < 0 ? -1.0 : 1.0;
+          std::vector<Shape> shapes;
+          std::vector<double> depth;
+          std::vector<unsigned> colours;
+          for (size_t t = 0; t < triangles.size(); ++t)
+          {
+            const auto &tri = triangles[t];
+            const Vec &a = vertices[static_cast<size_t>(tri[0])], &b = vertices[static_cast<size_t>(tri[1])],
+                      &c = vertices[static_cast<size_t>(tri[2])];
+            if (cull && !(outward * Cross(Sub(b, a), Sub(c, a))[axis] > 0))
+              continue;
+            shapes.push_back({screen[static_cast<size_t>(tri[0])], screen[static_cast<size_t>(tri[1])],
+                              screen[static_cast<size_t>(tri[2])]});
+            depth.push_back(a[axis] + b[axis] + c[axis]);
+            const Vec &n = panel.shading[t];
+            // Lit from the viewer's side whichever way the normal points.
+            const double lambert = std::max(0.0, (n[axis] < 0 ? -1.0 : 1.0) * Dot(n, light));
+            const double shade = std::round((0.2 + 0.8 * lambert) * kShades) / kShades;
+            colours.push_back(static_cast<unsigned>(std::lround(0x5a * shade + 0x20)) << 16 |
+                              static_cast<unsigned>(std::lround(0x98 * shade + 0x28)) << 8 |
+                              static_cast<unsigned>(std::lround(0xc8 * shade + 0x30)));
+          }
+          // Painter's order where it matters: triangles that overlap another go farthest first, after
+          // those that overlap none, which go by colour, one path element a colour, and in rows across
+          // the picture so that each moves a short way from the one before.
+          const std::vector<char> overlapping = Overlapping(shapes);
+          std::vector<size_t> order(shapes.size());
+          std::iota(order.begin(), order.end(), size_t{0});
+          std::sort(order.begin(), order.end(),
+                    [&](size_t a, size_t b)
+                    {
+                      if (overlapping[a] != overlapping[b])
+                        return overlapping[a] < overlapping[b];
+                      if (overlapping[a] && depth[a] != depth[b])
+                        return depth[a] < depth[b];
+                      if (colours[a] != colours[b])
+                        return colours[a] < colours[b];
+                      const long rowA = shapes[a][0][1] / 200, rowB = shapes[b][0][1] / 200;
+                      return rowA != rowB ? rowA < rowB : shapes[a][0][0] < shapes[b][0][0];
+                    });
+          // Each triangle is stroked in its own colour as well, which closes the hairline seams that
+          // anti-aliasing leaves between neighbours.
+          std::string text = "<g fill=\"currentColor\" stroke=\"currentColor\" stroke-width=\"0.5\" "
+                             "stroke-linejoin=\"round\">\n";
+          unsigned previous = ~0u;
+          // After a closed subpath the pen is back at its start, where the next one moves from.
+          Screen pen{0, 0};
+          for (size_t i : order)
+          {
+            if (colours[i] != previous)
+            {
+              if (previous != ~0u)
+                text += "\"/>\n";
+              char head[40];
+              std::snprintf(head, sizeof head, "<path color=\"#%06x\" d=\"", colours[i]);
+              text += head;
+              previous = colours[i];
+              pen = {0, 0};
+            }
+            const Shape &s = shapes[i];
+            text += 'm';
+            PutTenths(text, s[0][0] - pen[0]);
+            if (s[0][1] - pen[1] >= 0)
+              text += ' ';
+            PutTenths(text, s[0][1] - pen[1]);
+            pen = s[0];
+            for (int c = 1; c < 3; ++c)
+            {
+              text += 'l';
+              PutTenths(text, s[c][0] - s[c - 1][0]);
+              if (s[c][1] - s[c - 1][1] >= 0)
+                text += ' ';
+              PutTenths(text, s[c][1] - s[c - 1][1]);
+            }
+            text += 'z';
+            if (text.size() > (1u << 16))
+            {
+              std::fwrite(text.data(), 1, text.size(), f);
+              text.clear();
+            }
+          }
+          if (previous != ~0u)
+            text += "\"/>\n";
+          text += "</g>\n";
+          std::fwrite(text.data(), 1, text.size(), f);
+        }
+        std::fprintf(f, "</svg>\n");
+      });
+}
+
+// The unit normal each triangle is shaded with: the mean of its vertices' normals, or, where there
+// are none, its own.
+std::vector<Vec> ShadingNormals(const std::vector<Vec> &vertices, const std::vector<std::array<int, 3>> &triangles,
+                                const std::vector<Vec> *normals)
+{
+  std::vector<Vec> out(triangles.size(), Vec{0, 0, 1});
+  for (size_t t = 0; t < triangles.size(); ++t)
+  {
+    const auto &tri = triangles[t];
+    Vec n{0, 0, 0};
+    if (normals)
+      for (int c : tri)
+        for (int k = 0; k < 3; ++k)
+          n[k] += (*normals)[static_cast<size_t>(c)][k];
+    else
+      n = Cross(Sub(vertices[static_cast<size_t>(tri[1])], vertices[static_cast<size_t>(tri[0])]),
+                Sub(vertices[static_cast<size_t>(tri[2])], vertices[static_cast<size_t>(tri[0])]));
+    const double length = std::sqrt(Dot(n, n));
+    if (length > 0 && std::isfinite(length))
+      out[t] = {n[0] / length, n[1] / length, n[2] / length};
+  }
+  return out;
+}
+
+int Run(int argc, char **argv)
+{
+  const auto start = std::chrono::steady_clock::now();
+  int level = 4, axis = 2;
+  std::string prefix = "pn", input;
+  for (int i = 1; i < argc; ++i)
+  {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h")
+    {
+      Usage(stdout);
+      return 0;
+    }
+    if (arg == "--level" && i + 1 < argc)
+    {
+      double n = 0;
+      if (!rkmclash::ParseFiniteNumber(argv[++i], n) || n < 1 || n > kMaxLevel || n != std::floor(n))
+        return Fail("--level takes a whole number from 1 to " + std::to_string(kMaxLevel));
+      level = static_cast<int>(n);
+    }
+    else if (arg == "--axis" && i + 1 < argc)
+    {
+      const std::string s = argv[++i];
+      if (s != "x" && s != "y" && s != "z")
+        return Fail("--axis takes x, y or z");
+      axis = s[0] - 'x';
+    }
+    else if (arg == "--out" && i + 1 < argc)
+      prefix = argv[++i];
+    else if ((!arg.empty() && arg[0] == '-') || !input.empty())
+    {
+      Fail(arg[0] == '-' ? "unknown option or missing value '" + arg + "'" : "give one mesh at most");
+      Usage(stderr);
+      return 1;
+    }
+    else
+      input = arg;
+  }
+
+  std::string error;
+  rkmclash::Mesh mesh;
+  auto phase = std::chrono::steady_clock::now();
+  if (input.empty() ? !rkmclash::ReadMeshFromMemory(kEmbeddedBunnyObj, "obj", "bunny (built in)", mesh, error)
+                    : !rkmclash::ReadMesh(input, mesh, error))
+    return Fail(error);
+  const double readSeconds = SecondsSince(phase);
+
+  phase = std::chrono::steady_clock::now();
+  std::vector<Vec> normals;
+  if (!VertexNormals(mesh, normals, error))
+    return Fail(error);
+  const double normalSeconds = SecondsSince(phase);
+
+  phase = std::chrono::steady_clock::now();
+  NormalMesh smooth;
+  if (!SmoothPN(mesh, normals, level, smooth, error))
+    return Fail(error);
+  const double smoothSeconds = SecondsSince(phase);
+
+  const long bad = FirstNonFinite(smooth);
+  if (bad >= 0)
+    return Fail("output vertex " + std::to_string(bad) +
+                " has a position or normal that is not a finite number (coordinates too large?); nothing written");
+
+  std::printf("input: %s, %zu vertices, %zu triangles\n", mesh.name.c_str(), mesh.vertices.size(),
+              mesh.triangles.size());
+  std::printf("output: level %d, %zu vertices, %zu triangles\n", level, smooth.vertices.size(),
+              smooth.triangles.size());
+
+  phase = std::chrono::steady_clock::now();
+  std::string base = prefix.empty() ? "pn" : prefix;
+  std::error_code ec;
+  if (base.back() == '/' || std::filesystem::is_directory(base, ec))
+    base = (std::filesystem::path(base) / "pn").string();
+  const std::filesystem::path folder = std::filesystem::path(base).parent_path();
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ec) && !std::filesystem::create_directories(folder, ec))
+    return Fail(folder.string() + ": the folder cannot be made: " + ec.message());
+  const std::string objPath = base + ".obj", svgPath = base + ".svg";
+  std::vector<Panel> panels(2);
+  panels[0] = {&mesh.vertices, &mesh.triangles, ShadingNormals(mesh.vertices, mesh.triangles, nullptr),
+               "input: " + std::to_string(mesh.triangles.size()) + " flat triangles"};
+  panels[1] = {&smooth.vertices, &smooth.triangles, ShadingNormals(smooth.vertices, smooth.triangles, &smooth.normals),
+               "PN triangles, level " + std::to_string(level) + ": " + std::to_string(smooth.triangles.size()) +
+                   " triangles"};
+  if (!WriteObj(objPath, smooth, mesh.name, level, error) || !WriteSvg(svgPath, panels, axis, error))
+    return Fail(error);
+  const double writeSeconds = SecondsSince(phase);
+
+  std::printf("time: read %.3f s, normals %.3f s, PN build + sample %.3f s, write %.3f s, total %.3f s\n", readSeconds,
+              normalSeconds, smoothSeconds, writeSeconds, SecondsSince(start));
+  std::printf("wrote %s and %s (seen along %c)\n", objPath.c_str(), svgPath.c_str(), 'x' + axis);
+  return 0;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+  try
+  {
+    return Run(argc, argv);
+  }
+  catch (const std::bad_alloc &)
+  {
+    return Fail(std::string());
+  }
+}
