@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "RKMExport.h"
@@ -175,5 +176,23 @@ inline int RKMPolyExactArithmetic::Orientation3D(const double *a, const double *
       return s;
     return GriddedOrientation3D(a, b, c, d);
   }
+  // Semi-static filter: the same determinant in doubles, whose error (the differences' roundings
+  // included) stays below 7u + 56u² times the permanent, u = 2^-53; the bound is taken at 8u. A product
+  // that underflows errs by up to 2^-1075 whatever its size, and a minor's error then meets a first
+  // coordinate: the absolute term covers it many times over (subtractions of subnormal results are
+  // exact), and being at least 1e-300 it stays a normal number, which the processor multiplies at full
+  // speed. A value that is not finite fails the comparison, and the exact stage decides.
+  const Minors3D m(a, b, c, d);
+  const double det = (m.m1 * m.Bx - m.m2 * m.Cx) + m.m3 * m.Dx;
+  const double Dz = d[2] - a[2], Dy = d[1] - a[1], Cz = c[2] - a[2], Cy = c[1] - a[1], Bz = b[2] - a[2],
+               By = b[1] - a[1];
+  const double permanent = (std::fabs(Dz * Cy) + std::fabs(Dy * Cz)) * std::fabs(m.Bx) +
+                           (std::fabs(Dz * By) + std::fabs(Dy * Bz)) * std::fabs(m.Cx) +
+                           (std::fabs(Cz * By) + std::fabs(Cy * Bz)) * std::fabs(m.Dx);
+  const double bound = permanent * 8.8817841970012523e-16 +
+                      (std::fabs(m.Bx) + std::fabs(m.Cx) + std::fabs(m.Dx) + 1.0) * 1e-300;
+  const bool adaptive = (m_mode == Adaptive || m_mode == Adaptive2) && m_kernel;
+  if (__builtin_expect(adaptive && std::fabs(det) > bound, 1))
+    return (det > 0.0) - (det < 0.0);
   return AdaptiveOrientation3D(a, b, c, d);
 }
