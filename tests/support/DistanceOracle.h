@@ -38,4 +38,15 @@ bool DoIntersect(const Prim &x, const Prim &y, bool &supported);
 /// does, entry is the smallest such t, rounded to a double.
 bool RayMeetsBox(const RKMMathPoint &o, const RKMMathVector &d, const double lo[3], const double hi[3],
                  double &entry);
+/// Exact squared distance between triangles a[0..2] and b[0..2] (or what they degenerate to), rounded to
+/// the nearest double: 0 when they meet, else the least vertex–triangle or edge–edge distance, since two
+/// disjoint triangles have a closest pair of one of those kinds.
+double TriangleTriangleSquared(const RKMMathPoint *a, const RKMMathPoint *b);
+/// Whether the closed triangle t[0..2] (or the segment or point it degenerates to) meets the closed
+/// box [lo, hi], exactly.
+bool TriangleMeetsBox(const RKMMathPoint *t, const double lo[3], const double hi[3]);
+/// Where the line o + t·d meets the plane of triangle a, b, c, exactly: false when d is parallel to
+/// that plane; otherwise t and the weights (wa, wb, wc) of the point, rounded to doubles.
+bool LineTrianglePlane(const RKMMathPoint &o, const RKMMathVector &d, const RKMMathPoint &a, const RKMMathPoint &b,
+                       const RKMMathPoint &c, double &t, double w[3]);
 } // namespace RKMDistanceOracle

@@ -6,6 +6,8 @@
 #include <CGAL/intersections.h>
 #include <CGAL/squared_distance_3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -180,6 +182,61 @@ bool RayMeetsBox(const RKMMathPoint &o, const RKMMathVector &d, const double lo[
     }
   entry = CGAL::to_double(t);
   return true;
+}
+
+bool TriangleMeetsBox(const RKMMathPoint *t, const double lo[3], const double hi[3])
+{
+  Prim x{Kind::Triangle, {t[0], t[1], t[2]}, RKMMathVector(), 0.0};
+  Shape shape;
+  ToShape(x, shape);
+  const CGAL::Bbox_3 box(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+  return std::visit(
+      [&box](const auto &a) -> bool
+      {
+        if constexpr (HasDoIntersect<std::decay_t<decltype(a)>, CGAL::Bbox_3>::value)
+          return CGAL::do_intersect(a, box);
+        else
+          return false;
+      },
+      shape);
+}
+
+bool LineTrianglePlane(const RKMMathPoint &o, const RKMMathVector &d, const RKMMathPoint &a, const RKMMathPoint &b,
+                       const RKMMathPoint &c, double &t, double w[3])
+{
+  const K::Vector_3 e1 = ToCgal(b) - ToCgal(a), e2 = ToCgal(c) - ToCgal(a), dir(d.x, d.y, d.z);
+  const K::Vector_3 s = ToCgal(o) - ToCgal(a);
+  // o + t·d = a + u·e1 + v·e2, by Cramer's rule on [e1 e2 −d]·(u, v, t) = s.
+  const K::FT det = CGAL::determinant(e1, e2, -dir);
+  if (det == 0)
+    return false;
+  const K::FT u = CGAL::determinant(s, e2, -dir) / det, v = CGAL::determinant(e1, s, -dir) / det,
+              tt = CGAL::determinant(e1, e2, s) / det;
+  t = Nearest(tt);
+  w[0] = Nearest(1 - u - v);
+  w[1] = Nearest(u);
+  w[2] = Nearest(v);
+  return true;
+}
+
+double TriangleTriangleSquared(const RKMMathPoint *a, const RKMMathPoint *b)
+{
+  const Prim A{Kind::Triangle, {a[0], a[1], a[2]}, RKMMathVector(), 0.0};
+  const Prim B{Kind::Triangle, {b[0], b[1], b[2]}, RKMMathVector(), 0.0};
+  bool supported;
+  if (DoIntersect(A, B, supported))
+    return 0.0;
+  double best = HUGE_VAL;
+  for (int i = 0; i < 3; ++i)
+  {
+    best = std::min(best, SquaredDistance(Prim{Kind::Point, {a[i], a[i], a[i]}, RKMMathVector(), 0.0}, B, supported));
+    best = std::min(best, SquaredDistance(Prim{Kind::Point, {b[i], b[i], b[i]}, RKMMathVector(), 0.0}, A, supported));
+    for (int j = 0; j < 3; ++j)
+      best = std::min(best, SquaredDistance(Prim{Kind::Segment, {a[i], a[(i + 1) % 3], a[i]}, RKMMathVector(), 0.0},
+                                            Prim{Kind::Segment, {b[j], b[(j + 1) % 3], b[j]}, RKMMathVector(), 0.0},
+                                            supported));
+  }
+  return best;
 }
 
 } // namespace RKMDistanceOracle
