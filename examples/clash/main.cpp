@@ -1,11 +1,15 @@
 // Exact clash detection between triangle meshes: reads two or more meshes (OBJ, STL, OFF, PLY), places
 // each by an optional rigid motion, and reports for every pair of meshes the triangle pairs that
 // cross, that only touch, and that overlap in a common plane, with the intersection curves written
-// as OBJ polylines and an SVG picture. With no argument it runs on a built-in scene: a bunny against
-// a turned and shifted copy of itself. This file parses the arguments and prints; the pipeline is the
+// as OBJ polylines and an SVG picture. With a clearance it also reports the triangle pairs of two
+// meshes that come within it and the minimum distance of each such pair of meshes. With no mesh it
+// runs on a built-in scene: a bunny against a turned and shifted copy of itself, or, with a clearance,
+// against a copy placed close to it. This file parses the arguments and prints; the pipeline is the
 // clash core's.
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -37,11 +41,17 @@ void Usage(FILE *to)
                "  --threads N                the walk's threads (default: the machine's cores); the\n"
                "                             answer and its order do not depend on it\n"
                "  --view x|y|z               the axis the picture is seen along (default z)\n"
-               "  --out PREFIX               output files PREFIX_curves.obj and PREFIX.svg; PREFIX may\n"
-               "                             have folders, made when missing, and a folder alone (ending\n"
-               "                             with /) means PREFIX/clash (default: clash, in the current\n"
-               "                             folder)\n"
-               "With no mesh, a built-in bunny is tested against a turned and shifted copy of itself.\n");
+               "  --clearance d              also every triangle pair of two meshes within distance d\n"
+               "                             (scene units), and the minimum distance of each pair of\n"
+               "                             meshes whose placed volumes come within d\n"
+               "  --max-pairs N              triangle pairs within d kept per pair of meshes, the others\n"
+               "                             only counted (default 1000000)\n"
+               "  --out PREFIX               output files PREFIX_curves.obj, PREFIX.svg and, with a\n"
+               "                             clearance, PREFIX_clearance.obj; PREFIX may have folders,\n"
+               "                             made when missing, and a folder alone (ending with /)\n"
+               "                             means PREFIX/clash (default: clash, in the current folder)\n"
+               "With no mesh, a built-in bunny is tested against a turned and shifted copy of itself or,\n"
+               "with --clearance, against a copy placed close to it without touching.\n");
 }
 
 // One line on the terminal that keeps being rewritten; nothing when the output is not a terminal.
@@ -78,6 +88,44 @@ int Fail(const std::string &error)
 double SecondsSince(std::chrono::steady_clock::time_point t)
 {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+void PrintPoint(const std::array<double, 3> &p) { std::printf("(%.6g, %.6g, %.6g)", p[0], p[1], p[2]); }
+
+void PrintProximity(const std::vector<PlacedMesh> &meshes, const ClashOptions &options, const ClashReport &report)
+{
+  std::printf("clearance %g: %zu pair%s of meshes whose volumes come within it; time: finding them %.4f s, walks "
+              "within the clearance %.4f s, minimum distances %.4f s\n",
+              options.clearance, report.proximity.size(), report.proximity.size() == 1 ? "" : "s",
+              report.nearMeshesSeconds, report.withinSeconds, report.minimumSeconds);
+  for (const ProximityPairReport &p : report.proximity)
+  {
+    std::printf("%s x %s: %ld triangle pairs within %g", meshes[static_cast<size_t>(p.object[0])].mesh.name.c_str(),
+                meshes[static_cast<size_t>(p.object[1])].mesh.name.c_str(), p.within, options.clearance);
+    if (p.within > 0)
+      std::printf(" (distances %.6g to %.6g)", p.smallest, p.largest);
+    if (static_cast<long>(p.pairs.size()) < p.within)
+      std::printf(", the first %zu kept and %ld more counted only (--max-pairs)", p.pairs.size(),
+                  p.within - static_cast<long>(p.pairs.size()));
+    std::printf("\n");
+    const MeshMinimum &m = p.minimum;
+    if (m.touching)
+    {
+      std::printf("  minimum distance 0: touching, at ");
+      PrintPoint(m.from);
+      std::printf(" (triangles %d and %d)\n", m.triangle[0], m.triangle[1]);
+    }
+    else if (m.triangle[0] >= 0)
+    {
+      std::printf("  minimum distance %.9g between triangles %d and %d, at ", m.distance, m.triangle[0], m.triangle[1]);
+      PrintPoint(m.from);
+      std::printf(" and ");
+      PrintPoint(m.to);
+      std::printf("\n");
+    }
+    std::printf("  time: within %.4f s (%ld triangle pairs measured), minimum %.4f s (%ld measured)\n",
+                p.withinSeconds, p.withinMeasured, p.minimumSeconds, p.minimumMeasured);
+  }
 }
 
 int Run(int argc, char **argv)
@@ -124,6 +172,21 @@ int Run(int argc, char **argv)
         return Fail("--view takes x, y or z");
       view = s[0] - 'x';
     }
+    else if (arg == "--clearance")
+    {
+      double d = 0;
+      if (i + 1 >= argc || !ParseFiniteNumber(argv[++i], d) || d < 0)
+        return Fail("--clearance takes a distance: a finite number, not negative");
+      options.proximity = true;
+      options.clearance = d;
+    }
+    else if (arg == "--max-pairs")
+    {
+      double n = 0;
+      if (i + 1 >= argc || !ParseFiniteNumber(argv[++i], n) || n < 0 || n > 1e15 || n != std::floor(n))
+        return Fail("--max-pairs takes a whole number from 0 to 10^15");
+      options.maxPairs = static_cast<long>(n);
+    }
     else if (arg == "--out" && i + 1 < argc)
       prefix = argv[++i];
     else if (arg == "--place")
@@ -152,7 +215,8 @@ int Run(int argc, char **argv)
   double readSeconds = 0.0;
   std::string error;
   const bool read = LoadScene(files, kEmbeddedBunnyObj, meshes, readSeconds, error,
-                              [&](const std::string &path, double f) { progress.Show("reading " + path, f); });
+                              [&](const std::string &path, double f) { progress.Show("reading " + path, f); },
+                              options.proximity ? BuiltInScene::Close : BuiltInScene::Crossing);
   progress.Clear();
   if (!read)
     return Fail(error);
@@ -195,6 +259,9 @@ int Run(int argc, char **argv)
                 meshes[static_cast<size_t>(p.object[0])].mesh.name.c_str(),
                 meshes[static_cast<size_t>(p.object[1])].mesh.name.c_str(), p.crossing, p.touching, p.coplanar);
 
+  if (options.proximity)
+    PrintProximity(meshes, options, report);
+
   const OutputFiles out = OutputFilesFor(prefix);
   const auto writeStart = std::chrono::steady_clock::now();
   if (!WriteOutputs(out, meshes, report, view, error))
@@ -204,8 +271,10 @@ int Run(int argc, char **argv)
     Fail(error);
     return memory ? 1 : 2;
   }
-  std::printf("wrote %s (intersection curves) and %s (picture seen along %c) in %.3f s\n", out.curves.c_str(),
-              out.picture.c_str(), 'x' + view, SecondsSince(writeStart));
+  std::printf("wrote %s (intersection curves)%s%s%s and %s (picture seen along %c) in %.3f s\n", out.curves.c_str(),
+              report.proximity.empty() ? "" : ", ", report.proximity.empty() ? "" : out.clearance.c_str(),
+              report.proximity.empty() ? "" : " (clearance segments)", out.picture.c_str(), 'x' + view,
+              SecondsSince(writeStart));
   std::printf("total %.3f s\n", SecondsSince(start));
   return 0;
 }

@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <set>
 #include <system_error>
@@ -34,6 +36,8 @@
 #include "RKMPolyConstruction.h"
 #include "RKMPolyExactArithmetic.h"
 #include "RKMPolyIntersection.h"
+#include "RKMPolyMathGeoDistanceUtil.h"
+#include "RKMPolyMathGeoUtil.h"
 #include "RKMPolyNormalizeUtils.h"
 #include "RKMPolyPool.h"
 #include "RKMPolyTriangleIntersector.h"
@@ -41,6 +45,7 @@
 #include "RKMPolyBoxf.h"
 #include "RKMMathPoint2D.h"
 #include "RKMRef.h"
+#include "RKMTolerance.h"
 
 namespace rkmclash
 {
@@ -537,17 +542,19 @@ protected:
   }
 };
 
-// Pairs of objects whose placed volumes meet, from the overall tree walked against itself.
+// Pairs of objects whose placed volumes meet, or come within `reach` (scene units), from the overall
+// tree walked against itself.
 class ObjectPairWalk : public WalkThatMayFail
 {
 public:
+  explicit ObjectPairWalk(double reach = 0.0) : m_tolerance(reach + kFilterSlack) {}
   std::set<std::pair<int, int>> pairs;
 
 protected:
   unsigned char Filter(RKMBVHNodeConst &a, RKMBVHNodeConst &b) override
   {
     return !failed && RKMPolyBVBVOperations::BVOverLap(a.GetFirstBoundingVolume(), b.GetFirstBoundingVolume(),
-                                                       kFilterSlack, nullptr, nullptr);
+                                                       m_tolerance, nullptr, nullptr);
   }
   HRESULT ProcessLeafNodes(RKMBVHNodeConst &a, RKMBVHNodeConst &b) override
   {
@@ -564,6 +571,9 @@ protected:
     }
     return S_OK;
   }
+
+private:
+  double m_tolerance;
 };
 
 using NodePair = std::pair<RKMBVHNodeConst *, RKMBVHNodeConst *>;
@@ -580,33 +590,35 @@ float Size(const RKMPolyBoxf &box)
   return (box.GetXMax() - box.GetXMin()) + (box.GetYMax() - box.GetYMin()) + (box.GetZMax() - box.GetZMin());
 }
 
-// The walk of two mesh trees. Each tree lies in a frame centred on its mesh and moved by a translation
-// alone (see BuildTree), so the second tree's boxes reach the first one's frame by one offset: the
-// filter is a compare of float boxes, with a slack for the rounding of the offset and the sums.
-class TrianglePairWalk : public WalkThatMayFail
+// The slack for the rounding of the offset between two mesh trees' frames and of the sums a filter
+// makes with it. Every value the filter rounds (the offset, a bound moved by it) is at most m in
+// magnitude, so each is off by at most 2^-53·m; the slack covers the few a test chains. It follows the
+// trees' own size, not the scene's: a small mesh far from the origin keeps a tight filter.
+double FrameSlack(const double *offset, const RKMBVHNodeConst &rootA, const RKMBVHNodeConst &rootB)
+{
+  const RKMPolyBoxf &ba = BoxOf(rootA), &bb = BoxOf(rootB);
+  double m = 0.0;
+  for (int k = 0; k < 3; ++k)
+    m = std::max(m, std::fabs(offset[k]));
+  for (float v : {ba.GetXMin(), ba.GetXMax(), ba.GetYMin(), ba.GetYMax(), ba.GetZMin(), ba.GetZMax(), bb.GetXMin(),
+                  bb.GetXMax(), bb.GetYMin(), bb.GetYMax(), bb.GetZMin(), bb.GetZMax()})
+    m = std::max(m, 2.0 * std::fabs(static_cast<double>(v)));
+  return 16 * DBL_EPSILON * m;
+}
+
+// A walk of two mesh trees that threads can share: the pairs it goes on to from the roots, in its
+// order, are handed out one at a time. Each tree lies in a frame centred on its mesh and moved by a
+// translation alone (see BuildTree), so the second tree's boxes reach the first one's frame by one
+// offset.
+class SharedPairWalk : public WalkThatMayFail
 {
 public:
-  TrianglePairWalk(const Scene &scene, const std::vector<PlacedMesh> &meshes, int a, int b, const LeafOrder &leavesA,
-                   const LeafOrder &leavesB, const RKMMathPoint &centreA, const RKMMathPoint &centreB,
-                   const RKMBVHNodeConst &rootA, const RKMBVHNodeConst &rootB)
-      : m_scene(scene), m_meshes(meshes), m_a(a), m_b(b), m_leavesA(leavesA), m_leavesB(leavesB),
-        m_testers(*scene.arithmetic),
-        m_offset{centreB.x - centreA.x, centreB.y - centreA.y, centreB.z - centreA.z}
+  SharedPairWalk(const RKMMathPoint &centreA, const RKMMathPoint &centreB, const RKMBVHNodeConst &rootA,
+                 const RKMBVHNodeConst &rootB)
+      : m_offset{centreB.x - centreA.x, centreB.y - centreA.y, centreB.z - centreA.z},
+        m_slack(FrameSlack(m_offset, rootA, rootB))
   {
-    // Every value the filter rounds (the offset, a bound moved by it) is at most m in magnitude, so
-    // each is off by at most 2^-53·m; the slack covers the few a test chains. It follows the trees'
-    // own size, not the scene's: a small mesh far from the origin keeps a tight filter.
-    const RKMPolyBoxf &ba = BoxOf(rootA), &bb = BoxOf(rootB);
-    double m = 0.0;
-    for (double v : {m_offset[0], m_offset[1], m_offset[2]})
-      m = std::max(m, std::fabs(v));
-    for (float v : {ba.GetXMin(), ba.GetXMax(), ba.GetYMin(), ba.GetYMax(), ba.GetZMin(), ba.GetZMax(), bb.GetXMin(),
-                    bb.GetXMax(), bb.GetYMin(), bb.GetYMax(), bb.GetZMin(), bb.GetZMax()})
-      m = std::max(m, 2.0 * std::fabs(static_cast<double>(v)));
-    m_slack = 16 * DBL_EPSILON * m;
   }
-  long tested = 0;
-  ObjectPairReport *out = nullptr;
 
   void Walk(const NodePair &pair) { Descend(*pair.first, *pair.second); }
   bool Keeps(const NodePair &pair) { return Filter(*pair.first, *pair.second); }
@@ -629,6 +641,31 @@ public:
   }
 
 protected:
+  // The larger box opens: pairs of a large box and a small one are settled a level sooner.
+  int Choose(RKMBVHNodeConst &a, RKMBVHNodeConst &b) override
+  {
+    return Size(BoxOf(a)) >= Size(BoxOf(b)) ? ChooseFirst : ChooseSecond;
+  }
+
+  double m_offset[3];
+  double m_slack;
+};
+
+// The walk of the clash query: the filter is a compare of float boxes, with the frames' slack.
+class TrianglePairWalk : public SharedPairWalk
+{
+public:
+  TrianglePairWalk(const Scene &scene, const std::vector<PlacedMesh> &meshes, int a, int b, const LeafOrder &leavesA,
+                   const LeafOrder &leavesB, const RKMMathPoint &centreA, const RKMMathPoint &centreB,
+                   const RKMBVHNodeConst &rootA, const RKMBVHNodeConst &rootB)
+      : SharedPairWalk(centreA, centreB, rootA, rootB), m_scene(scene), m_meshes(meshes), m_a(a), m_b(b),
+        m_leavesA(leavesA), m_leavesB(leavesB), m_testers(*scene.arithmetic)
+  {
+  }
+  long tested = 0;
+  ObjectPairReport *out = nullptr;
+
+protected:
   unsigned char Filter(RKMBVHNodeConst &a, RKMBVHNodeConst &b) override
   {
     if (failed)
@@ -643,11 +680,6 @@ protected:
         static_cast<double>(bb.GetZMax()) + m_offset[2] < static_cast<double>(ba.GetZMin()) - m_slack)
       return 0;
     return 1;
-  }
-  // The larger box opens: pairs of a large box and a small one are settled a level sooner.
-  int Choose(RKMBVHNodeConst &a, RKMBVHNodeConst &b) override
-  {
-    return Size(BoxOf(a)) >= Size(BoxOf(b)) ? ChooseFirst : ChooseSecond;
   }
   HRESULT ProcessLeafNodes(RKMBVHNodeConst &a, RKMBVHNodeConst &b) override
   {
@@ -685,8 +717,6 @@ private:
   int m_a, m_b;
   const LeafOrder &m_leavesA, &m_leavesB;
   LeafTesters m_testers;
-  double m_offset[3];
-  double m_slack = 0.0;
 };
 
 // The leaves made so far, deleted with it unless a tree has taken them over.
@@ -826,60 +856,56 @@ RKMRef<RKMBVHTree> BuildTree(const Mesh &mesh, const std::vector<RKMMathPoint> &
 // their unequal costs, few enough that opening the top levels costs nothing.
 constexpr size_t kPairsPerThread = 16;
 
-// The triangle pairs of two objects, walked on `threads` threads. The root pair is opened level by
-// level, each pair replaced in place by its children pairs (which keeps the walk's order), until there
-// are enough to share out; workers take them in turn, and the pieces of the report are joined in that
-// order, so that the pairs and their order do not depend on the thread count. May throw
-// std::bad_alloc.
-void WalkObjectPair(const Scene &scene, const std::vector<PlacedMesh> &meshes, int a, int b, RKMBVHTree &treeA,
-                    RKMBVHTree &treeB, const LeafOrder &leavesA, const LeafOrder &leavesB,
-                    const RKMMathPoint &centreA, const RKMMathPoint &centreB, int threads,
-                    ObjectPairReport &out, long &tested, const std::function<void(double)> &tick)
+// The pairs a walk goes on to from the roots, opened level by level until there are `enough`: each
+// pair is replaced in place by its children pairs, which keeps the walk's order (walking them one
+// after the other is walking the roots). May throw std::bad_alloc.
+std::vector<NodePair> OpenRoots(SharedPairWalk &top, RKMBVHNodeConst *rootA, RKMBVHNodeConst *rootB, size_t enough)
 {
-  RKMBVHNodeConst *rootA = treeA.GetRoot(), *rootB = treeB.GetRoot();
-  if (!rootA || !rootB)
-    return;
   std::vector<NodePair> frontier, opened;
-  const size_t enough = threads > 1 ? kPairsPerThread * static_cast<size_t>(threads) : 1;
+  if (top.Keeps({rootA, rootB}))
+    frontier.push_back({rootA, rootB});
+  for (bool more = true; more && frontier.size() < enough;)
   {
-    TrianglePairWalk top(scene, meshes, a, b, leavesA, leavesB, centreA, centreB, *rootA, *rootB);
-    if (top.Keeps({rootA, rootB}))
-      frontier.push_back({rootA, rootB});
-    for (bool more = true; more && frontier.size() < enough;)
-    {
-      more = false;
-      opened.clear();
-      for (const NodePair &pair : frontier)
-        if (pair.first->GetNbChildren() == 0 && pair.second->GetNbChildren() == 0)
-          opened.push_back(pair);
-        else
-        {
-          top.Open(pair, opened);
-          more = true;
-        }
-      frontier.swap(opened);
-    }
-    if (top.failed)
-      throw std::bad_alloc();
+    more = false;
+    opened.clear();
+    for (const NodePair &pair : frontier)
+      if (pair.first->GetNbChildren() == 0 && pair.second->GetNbChildren() == 0)
+        opened.push_back(pair);
+      else
+      {
+        top.Open(pair, opened);
+        more = true;
+      }
+    frontier.swap(opened);
   }
-  std::vector<ObjectPairReport> pieces(frontier.size());
+  if (top.failed)
+    throw std::bad_alloc();
+  return frontier;
+}
+
+// Walks `count` pieces on up to `threads` threads (one when there are fewer than `enough`), each
+// thread with its own walk from `make()`; `run(walk, i)` walks piece i, the pieces being taken in
+// increasing order, and `done(walk)` gets each walk after its last piece, on its own thread. Throws
+// std::bad_alloc when a walk failed.
+template <class Make, class Run, class Done>
+void ShareOut(size_t count, size_t enough, int threads, const Make &make, const Run &run, const Done &done,
+              const std::function<void(double)> &tick)
+{
   std::atomic<size_t> claimed{0};
-  std::atomic<long> count{0};
   std::atomic<bool> failed{false};
   auto work = [&](bool reports) {
     try
     {
-      TrianglePairWalk walk(scene, meshes, a, b, leavesA, leavesB, centreA, centreB, *rootA, *rootB);
-      for (size_t i; !failed && (i = claimed.fetch_add(1)) < frontier.size();)
+      auto walk = make();
+      for (size_t i; !failed && (i = claimed.fetch_add(1)) < count;)
       {
-        walk.out = &pieces[i];
-        walk.Walk(frontier[i]);
+        run(walk, i);
         if (walk.failed)
           failed = true;
         if (reports && tick)
-          tick(static_cast<double>(i) / static_cast<double>(frontier.size()));
+          tick(static_cast<double>(i) / static_cast<double>(count));
       }
-      count += walk.tested;
+      done(walk);
     }
     catch (const std::bad_alloc &)
     {
@@ -888,7 +914,7 @@ void WalkObjectPair(const Scene &scene, const std::vector<PlacedMesh> &meshes, i
   };
   std::vector<std::thread> workers;
   // A pair of small trees, which opened into fewer pairs than that, is not worth a thread.
-  for (int t = 1; t < threads && frontier.size() >= enough; ++t)
+  for (int t = 1; t < threads && count >= enough; ++t)
   {
     try
     {
@@ -896,7 +922,7 @@ void WalkObjectPair(const Scene &scene, const std::vector<PlacedMesh> &meshes, i
     }
     catch (const std::exception &)
     {
-      // Fewer threads only make the walk slower: the ones running take the pairs in turn.
+      // Fewer threads only make the walk slower: the ones running take the pieces in turn.
       break;
     }
   }
@@ -905,6 +931,37 @@ void WalkObjectPair(const Scene &scene, const std::vector<PlacedMesh> &meshes, i
     w.join();
   if (failed)
     throw std::bad_alloc();
+}
+
+size_t EnoughPairs(int threads) { return threads > 1 ? kPairsPerThread * static_cast<size_t>(threads) : 1; }
+
+// The triangle pairs of two objects, walked on `threads` threads: workers take the pairs the roots open
+// into in turn, and the pieces of the report are joined in that order, so that the pairs and their
+// order do not depend on the thread count. May throw std::bad_alloc.
+void WalkObjectPair(const Scene &scene, const std::vector<PlacedMesh> &meshes, int a, int b, RKMBVHTree &treeA,
+                    RKMBVHTree &treeB, const LeafOrder &leavesA, const LeafOrder &leavesB,
+                    const RKMMathPoint &centreA, const RKMMathPoint &centreB, int threads,
+                    ObjectPairReport &out, long &tested, const std::function<void(double)> &tick)
+{
+  RKMBVHNodeConst *rootA = treeA.GetRoot(), *rootB = treeB.GetRoot();
+  if (!rootA || !rootB)
+    return;
+  auto make = [&] { return TrianglePairWalk(scene, meshes, a, b, leavesA, leavesB, centreA, centreB, *rootA, *rootB); };
+  const size_t enough = EnoughPairs(threads);
+  std::vector<NodePair> frontier;
+  {
+    TrianglePairWalk top = make();
+    frontier = OpenRoots(top, rootA, rootB, enough);
+  }
+  std::vector<ObjectPairReport> pieces(frontier.size());
+  std::atomic<long> count{0};
+  ShareOut(
+      frontier.size(), enough, threads, make,
+      [&](TrianglePairWalk &walk, size_t i) {
+        walk.out = &pieces[i];
+        walk.Walk(frontier[i]);
+      },
+      [&](TrianglePairWalk &walk) { count += walk.tested; }, tick);
   tested += count;
   for (ObjectPairReport &piece : pieces)
   {
@@ -913,6 +970,467 @@ void WalkObjectPair(const Scene &scene, const std::vector<PlacedMesh> &meshes, i
     out.coplanar += piece.coplanar;
     out.pairs.insert(out.pairs.end(), piece.pairs.begin(), piece.pairs.end());
     out.curves.insert(out.curves.end(), piece.curves.begin(), piece.curves.end());
+  }
+}
+
+// The proximity query. Distances are measured on the scene coordinates, where a clearance in placed
+// units is scaled by the scene's power of two (exactly), and scaled back for the report.
+
+// Lengths below this, in scene units (the largest coordinate is about 1), count as null in the distance
+// tests: a triangle whose normal is no longer skips its plane test, a shorter edge is its end point.
+constexpr double kSmallLength = 0x1p-40;
+// Every two points of the scene are nearer than this in scene units: a larger clearance reaches every
+// pair as well and stays clear of overflow when squared.
+constexpr double kFarReach = 16.0;
+
+const RKMTolerance &ContactTolerance()
+{
+  static const RKMTolerance tolerance(kSmallLength, kSmallLength, 1e-12);
+  return tolerance;
+}
+
+// The squared distance of two exact triangle boxes; rounding may make it a few units in the last place
+// larger than the true one, which the callers' limits allow for.
+double SquareGap(const TriangleBox &p, const TriangleBox &q)
+{
+  double s = 0.0;
+  for (int k = 0; k < 3; ++k)
+  {
+    const double g = std::max({0.0, q.lo[k] - p.hi[k], p.lo[k] - q.hi[k]});
+    s += g * g;
+  }
+  return s;
+}
+
+void Corners(const Scene &scene, const std::vector<PlacedMesh> &meshes, int object, int triangle, RKMMathPoint *out)
+{
+  const auto &t = meshes[static_cast<size_t>(object)].mesh.triangles[static_cast<size_t>(triangle)];
+  const auto &c = scene.coordinates[static_cast<size_t>(object)];
+  for (int k = 0; k < 3; ++k)
+    out[k] = c[static_cast<size_t>(t[k])];
+}
+
+// A lower bound of the squared distance between a box of the first tree and one of the second moved
+// into its frame by the offset, each gap along an axis shrunk by the frames' slack. A translation keeps
+// the boxes aligned, so this is their Euclidean distance; the library's placed distance treats them as
+// oriented boxes and answers only their largest gap along one axis, which prunes less and, measured
+// in the minimum walk on the bunny, takes two to three times as long. The bounds are finite: scene
+// coordinates lie within [-2, 2].
+double SquareGap(const RKMPolyBoxf &a, const RKMPolyBoxf &b, const double *offset, double slack)
+{
+  const double alo[3] = {a.GetXMin(), a.GetYMin(), a.GetZMin()}, ahi[3] = {a.GetXMax(), a.GetYMax(), a.GetZMax()};
+  const double blo[3] = {b.GetXMin(), b.GetYMin(), b.GetZMin()}, bhi[3] = {b.GetXMax(), b.GetYMax(), b.GetZMax()};
+  double s = 0.0;
+  for (int k = 0; k < 3; ++k)
+  {
+    const double g = std::max({0.0, blo[k] + offset[k] - ahi[k] - slack, alo[k] - (bhi[k] + offset[k]) - slack});
+    s += g * g;
+  }
+  return s;
+}
+
+// The triangle pairs within the clearance found by one walk of a piece of the roots' pairs, and how
+// many of them it may keep.
+struct WithinPiece
+{
+  std::vector<NearTrianglePair> pairs;
+  size_t cap = 0;
+  long count = 0;
+  // Squared, in scene units.
+  double least = HUGE_VAL, greatest = -1.0;
+};
+
+// The walk that finds every triangle pair within the clearance (`reach`, scene units).
+class WithinWalk : public SharedPairWalk
+{
+public:
+  WithinWalk(const Scene &scene, const std::vector<PlacedMesh> &meshes, int a, int b, const LeafOrder &leavesA,
+             const LeafOrder &leavesB, const RKMMathPoint &centreA, const RKMMathPoint &centreB,
+             const RKMBVHNodeConst &rootA, const RKMBVHNodeConst &rootB, double reach)
+      : SharedPairWalk(centreA, centreB, rootA, rootB), m_scene(scene), m_meshes(meshes), m_a(a), m_b(b),
+        m_leavesA(leavesA), m_leavesB(leavesB), m_translation(m_offset[0], m_offset[1], m_offset[2]),
+        m_tolerance(reach + m_slack), m_maxSq(reach * reach),
+        m_boxReach((reach + kSmallLength) * (reach + kSmallLength)), m_accelerator(ContactTolerance())
+  {
+  }
+  long measured = 0;
+  WithinPiece *out = nullptr;
+
+protected:
+  // The first volume grown by the clearance, and by the slack for the offset's rounding. (Measured
+  // against GetSquareMinimumDistance ≤ d², the same test in effect, this one is about a tenth faster.)
+  unsigned char Filter(RKMBVHNodeConst &a, RKMBVHNodeConst &b) override
+  {
+    return !failed && RKMPolyBVBVOperations::BVOverLapOnePos(a.GetFirstBoundingVolume(), b.GetFirstBoundingVolume(),
+                                                             m_translation, m_tolerance);
+  }
+  HRESULT ProcessLeafNodes(RKMBVHNodeConst &a, RKMBVHNodeConst &b) override
+  {
+    const RKMBVHAttribute *aa = a.GetAttribute(), *ab = b.GetAttribute();
+    if (!aa || !ab)
+      return S_OK;
+    const auto &ta = *static_cast<const TriangleAttribute *>(aa), &tb = *static_cast<const TriangleAttribute *>(ab);
+    try
+    {
+      RKMMathPoint t1[3], t2[3], p1, p2;
+      for (int i = ta.first; i < ta.first + ta.count; ++i)
+      {
+        const auto ui = static_cast<size_t>(i);
+        const int triangleA = m_leavesA.triangles[ui];
+        Corners(m_scene, m_meshes, m_a, triangleA, t1);
+        for (int j = tb.first; j < tb.first + tb.count; ++j)
+        {
+          const auto uj = static_cast<size_t>(j);
+          if (SquareGap(m_leavesA.boxes[ui], m_leavesB.boxes[uj]) > m_boxReach)
+            continue;
+          ++measured;
+          const int triangleB = m_leavesB.triangles[uj];
+          Corners(m_scene, m_meshes, m_b, triangleB, t2);
+          double d2 = 0.0;
+          if (!RKMPolyMathGeoUtil::FastTriangleToTriangleContact(t1, t2, m_maxSq, d2, p1, p2, m_accelerator))
+            continue;
+          ++out->count;
+          out->least = std::min(out->least, d2);
+          out->greatest = std::max(out->greatest, d2);
+          if (out->pairs.size() < out->cap)
+            out->pairs.push_back({{triangleA, triangleB},
+                                  std::ldexp(std::sqrt(d2), m_scene.exponent),
+                                  m_scene.ToPlaced(p1),
+                                  m_scene.ToPlaced(p2)});
+        }
+      }
+    }
+    catch (const std::bad_alloc &)
+    {
+      return Fail();
+    }
+    return S_OK;
+  }
+
+private:
+  const Scene &m_scene;
+  const std::vector<PlacedMesh> &m_meshes;
+  int m_a, m_b;
+  const LeafOrder &m_leavesA, &m_leavesB;
+  RKMMathVector m_translation;
+  double m_tolerance, m_maxSq, m_boxReach;
+  RKMPolyMathGeoUtil::FastTriangleContactAccelerator m_accelerator;
+};
+
+// The nearest triangle pair found: the least squared distance, ties going to the least pair of
+// triangles, so that the answer does not depend on which thread found what first.
+struct Nearest
+{
+  double d2 = HUGE_VAL;
+  int triangle[2] = {-1, -1};
+  RKMMathPoint p1, p2;
+  bool IsBeaten(double e2, int ta, int tb) const
+  {
+    return e2 < d2 || (e2 == d2 && std::make_pair(ta, tb) < std::make_pair(triangle[0], triangle[1]));
+  }
+  void Take(const Nearest &o)
+  {
+    if (IsBeaten(o.d2, o.triangle[0], o.triangle[1]))
+      *this = o;
+  }
+};
+
+void Lower(std::atomic<double> &bound, double value)
+{
+  double current = bound.load(std::memory_order_relaxed);
+  while (value < current && !bound.compare_exchange_weak(current, value, std::memory_order_relaxed))
+  {
+  }
+}
+
+// Branch and bound for the minimum distance of two meshes: `bound`, shared by the threads, is the least
+// squared distance known (scene units), and a pair of nodes or triangles is dropped once its lower
+// bound is beyond it. The walk keeps what comes within a small margin of the bound: the pairs that
+// tie with the nearest, or that differ from it by rounding alone, are then all measured, whatever the
+// order the threads found them in, and the least of them is the same on every run.
+class MinimumWalk : public SharedPairWalk
+{
+public:
+  MinimumWalk(const Scene &scene, const std::vector<PlacedMesh> &meshes, int a, int b, const LeafOrder &leavesA,
+              const LeafOrder &leavesB, const RKMMathPoint &centreA, const RKMMathPoint &centreB,
+              const RKMBVHNodeConst &rootA, const RKMBVHNodeConst &rootB, std::atomic<double> &bound)
+      : SharedPairWalk(centreA, centreB, rootA, rootB), m_scene(scene), m_meshes(meshes), m_a(a), m_b(b),
+        m_leavesA(leavesA), m_leavesB(leavesB), m_margin(m_slack + kSmallLength), m_bound(bound),
+        m_accelerator(ContactTolerance())
+  {
+  }
+  long measured = 0;
+  Nearest nearest;
+
+protected:
+  unsigned char Filter(RKMBVHNodeConst &a, RKMBVHNodeConst &b) override
+  {
+    return !failed && LowerBound(a, b) <= Reach();
+  }
+  HRESULT ProcessLeafNodes(RKMBVHNodeConst &a, RKMBVHNodeConst &b) override
+  {
+    const RKMBVHAttribute *aa = a.GetAttribute(), *ab = b.GetAttribute();
+    if (!aa || !ab)
+      return S_OK;
+    const auto &ta = *static_cast<const TriangleAttribute *>(aa), &tb = *static_cast<const TriangleAttribute *>(ab);
+    RKMMathPoint t1[3], t2[3], p1, p2;
+    for (int i = ta.first; i < ta.first + ta.count; ++i)
+    {
+      const auto ui = static_cast<size_t>(i);
+      const int triangleA = m_leavesA.triangles[ui];
+      Corners(m_scene, m_meshes, m_a, triangleA, t1);
+      for (int j = tb.first; j < tb.first + tb.count; ++j)
+      {
+        const auto uj = static_cast<size_t>(j);
+        const double reach = Reach();
+        if (SquareGap(m_leavesA.boxes[ui], m_leavesB.boxes[uj]) > reach)
+          continue;
+        ++measured;
+        const int triangleB = m_leavesB.triangles[uj];
+        Corners(m_scene, m_meshes, m_b, triangleB, t2);
+        double d2 = 0.0;
+        if (!RKMPolyMathGeoUtil::FastTriangleToTriangleContact(t1, t2, reach, d2, p1, p2, m_accelerator))
+          continue;
+        if (nearest.IsBeaten(d2, triangleA, triangleB))
+          nearest = {d2, {triangleA, triangleB}, p1, p2};
+        Lower(m_bound, d2);
+      }
+    }
+    return S_OK;
+  }
+
+private:
+  double LowerBound(RKMBVHNodeConst &a, RKMBVHNodeConst &b) const
+  {
+    return SquareGap(BoxOf(a), BoxOf(b), m_offset, m_slack);
+  }
+  // The squared distance within which a pair may still hold the nearest: the bound and the margin.
+  double Reach()
+  {
+    const double bound = m_bound.load(std::memory_order_relaxed);
+    if (bound != m_seen)
+    {
+      m_seen = bound;
+      const double r = std::sqrt(bound) + m_margin;
+      m_reach = r * r;
+    }
+    return m_reach;
+  }
+
+  const Scene &m_scene;
+  const std::vector<PlacedMesh> &m_meshes;
+  int m_a, m_b;
+  const LeafOrder &m_leavesA, &m_leavesB;
+  double m_margin;
+  std::atomic<double> &m_bound;
+  double m_seen = -1.0, m_reach = 0.0;
+  RKMPolyMathGeoUtil::FastTriangleContactAccelerator m_accelerator;
+};
+
+// An upper bound of the squared distance of two meshes from vertices of their triangles: from the
+// vertex of a nearest to the centre of b, the nearest vertex of b, the nearest of a to that, and so on.
+double VertexSeed(const Scene &scene, const std::vector<PlacedMesh> &meshes, int a, int b, const RKMMathPoint &centreB)
+{
+  auto nearestTo = [&](int object, const RKMMathPoint &p) {
+    const auto &c = scene.coordinates[static_cast<size_t>(object)];
+    RKMMathPoint best = p;
+    double bestSq = HUGE_VAL;
+    for (const auto &t : meshes[static_cast<size_t>(object)].mesh.triangles)
+      for (int k : t)
+      {
+        const double s = c[static_cast<size_t>(k)].SquareDistanceTo(p);
+        if (s < bestSq)
+        {
+          bestSq = s;
+          best = c[static_cast<size_t>(k)];
+        }
+      }
+    return best;
+  };
+  RKMMathPoint p = nearestTo(a, centreB), q = nearestTo(b, p);
+  for (int round = 0; round < 2; ++round)
+  {
+    p = nearestTo(a, q);
+    q = nearestTo(b, p);
+  }
+  return p.SquareDistanceTo(q);
+}
+
+// Every triangle pair of two meshes within `reach` (scene units), walked on `threads` threads: the
+// pieces of the roots' pairs are joined in their order, and each keeps only what may fall within the
+// first maxPairs of the whole walk, so that neither the pairs kept nor their order depend on the
+// threads. May throw std::bad_alloc.
+void WalkWithin(const Scene &scene, const std::vector<PlacedMesh> &meshes, int a, int b, RKMBVHTree &treeA,
+                RKMBVHTree &treeB, const LeafOrder &leavesA, const LeafOrder &leavesB, const RKMMathPoint &centreA,
+                const RKMMathPoint &centreB, double reach, long maxPairs, int threads, ProximityPairReport &out,
+                const std::function<void(double)> &tick)
+{
+  RKMBVHNodeConst *rootA = treeA.GetRoot(), *rootB = treeB.GetRoot();
+  if (!rootA || !rootB)
+    return;
+  auto make = [&] {
+    return WithinWalk(scene, meshes, a, b, leavesA, leavesB, centreA, centreB, *rootA, *rootB, reach);
+  };
+  const size_t enough = EnoughPairs(threads);
+  std::vector<NodePair> frontier;
+  {
+    WithinWalk top = make();
+    frontier = OpenRoots(top, rootA, rootB, enough);
+  }
+  const size_t n = frontier.size();
+  std::vector<WithinPiece> pieces(n);
+  // The pairs each finished piece found: those of the pieces before one come before its own.
+  std::unique_ptr<std::atomic<long>[]> found(new std::atomic<long>[n]);
+  for (size_t i = 0; i < n; ++i)
+    found[i].store(0);
+  const long cap = maxPairs;
+  std::atomic<long> measured{0};
+  ShareOut(
+      n, enough, threads, make,
+      [&](WithinWalk &walk, size_t i) {
+        long before = 0;
+        for (size_t j = 0; j < i && before < cap; ++j)
+          before += found[j].load(std::memory_order_acquire);
+        pieces[i].cap = static_cast<size_t>(before < cap ? cap - before : 0);
+        walk.out = &pieces[i];
+        walk.Walk(frontier[i]);
+        found[i].store(pieces[i].count, std::memory_order_release);
+      },
+      [&](WithinWalk &walk) { measured += walk.measured; }, tick);
+  out.withinMeasured += measured;
+  double least = HUGE_VAL, greatest = -1.0;
+  for (WithinPiece &piece : pieces)
+  {
+    out.within += piece.count;
+    least = std::min(least, piece.least);
+    greatest = std::max(greatest, piece.greatest);
+    const size_t room = static_cast<size_t>(cap) - out.pairs.size();
+    if (out.pairs.empty() && piece.pairs.size() <= room)
+      out.pairs = std::move(piece.pairs);
+    else
+      out.pairs.insert(out.pairs.end(), piece.pairs.begin(),
+                       piece.pairs.begin() + static_cast<std::ptrdiff_t>(std::min(room, piece.pairs.size())));
+    std::vector<NearTrianglePair>().swap(piece.pairs);
+  }
+  if (out.within > 0)
+  {
+    out.smallest = std::ldexp(std::sqrt(least), scene.exponent);
+    out.largest = std::ldexp(std::sqrt(greatest), scene.exponent);
+  }
+}
+
+// The minimum distance of two meshes that do not touch, walked on `threads` threads with one shared
+// bound, seeded from vertices. The seed halves the walk on the bunny; with it, taking the roots' pairs
+// nearest first was measured to gain nothing, so they are taken in the walk's order. May throw
+// std::bad_alloc.
+void WalkMinimum(const Scene &scene, const std::vector<PlacedMesh> &meshes, int a, int b, RKMBVHTree &treeA,
+                 RKMBVHTree &treeB, const LeafOrder &leavesA, const LeafOrder &leavesB, const RKMMathPoint &centreA,
+                 const RKMMathPoint &centreB, int threads, ProximityPairReport &out,
+                 const std::function<void(double)> &tick)
+{
+  RKMBVHNodeConst *rootA = treeA.GetRoot(), *rootB = treeB.GetRoot();
+  if (!rootA || !rootB)
+    return;
+  std::atomic<double> bound{VertexSeed(scene, meshes, a, b, centreB)};
+  auto make = [&] {
+    return MinimumWalk(scene, meshes, a, b, leavesA, leavesB, centreA, centreB, *rootA, *rootB, bound);
+  };
+  const size_t enough = EnoughPairs(threads);
+  std::vector<NodePair> frontier;
+  {
+    MinimumWalk top = make();
+    frontier = OpenRoots(top, rootA, rootB, enough);
+  }
+  Nearest nearest;
+  std::mutex joining;
+  std::atomic<long> measured{0};
+  ShareOut(
+      frontier.size(), enough, threads, make, [&](MinimumWalk &walk, size_t i) { walk.Walk(frontier[i]); },
+      [&](MinimumWalk &walk) {
+        measured += walk.measured;
+        const std::lock_guard<std::mutex> lock(joining);
+        nearest.Take(walk.nearest);
+      },
+      tick);
+  out.minimumMeasured += measured;
+  MeshMinimum &m = out.minimum;
+  if (nearest.triangle[0] < 0)
+    return;
+  m.triangle[0] = nearest.triangle[0];
+  m.triangle[1] = nearest.triangle[1];
+  m.distance = std::ldexp(std::sqrt(nearest.d2), scene.exponent);
+  m.from = scene.ToPlaced(nearest.p1);
+  m.to = scene.ToPlaced(nearest.p2);
+}
+
+// A contact point of two meshes that touch, on the first pair of triangles the clash query found.
+void TouchingMinimum(const Scene &scene, const std::vector<PlacedMesh> &meshes, const ObjectPairReport &clash,
+                     MeshMinimum &out)
+{
+  const TrianglePair &t = clash.pairs.front();
+  RKMMathPoint t1[3], t2[3], p1, p2;
+  Corners(scene, meshes, clash.object[0], t.triangle[0], t1);
+  Corners(scene, meshes, clash.object[1], t.triangle[1], t2);
+  double d2 = 0.0;
+  RKMPolyMathGeoDistanceUtil::SqDistanceMin_TriangleTriangle(t1, t2, d2, p1, p2, kSmallLength * kSmallLength,
+                                                             kSmallLength * kSmallLength * kSmallLength);
+  out.touching = true;
+  out.triangle[0] = t.triangle[0];
+  out.triangle[1] = t.triangle[1];
+  out.distance = 0.0;
+  out.from = out.to = scene.ToPlaced(p1);
+}
+
+// The proximity query after the clash query, on its scene and trees. May throw std::bad_alloc.
+void FindProximity(const Scene &scene, const std::vector<PlacedMesh> &meshes, RKMBVHTreeSet &set,
+                   RKMBVHTree *overall, const std::vector<LeafOrder> &orders, const std::vector<RKMMathPoint> &centres,
+                   const ClashOptions &options, ClashReport &report)
+{
+  const double reach = std::min(std::ldexp(options.clearance, -scene.exponent), kFarReach);
+  const auto start = std::chrono::steady_clock::now();
+  ObjectPairWalk objects(reach);
+  if (overall)
+    objects.Descend(*overall, *overall);
+  if (objects.failed)
+    throw std::bad_alloc();
+  report.nearMeshesSeconds = Seconds(start);
+  std::map<std::pair<int, int>, const ObjectPairReport *> clashes;
+  for (const ObjectPairReport &p : report.pairs)
+    clashes[{p.object[0], p.object[1]}] = &p;
+  size_t done = 0;
+  for (const auto &[a, b] : objects.pairs)
+  {
+    const RKMBVHNodeConst *la = nullptr, *lb = nullptr;
+    if (FAILED(set.GetObjectNode(a, la)) || FAILED(set.GetObjectNode(b, lb)))
+      continue;
+    RKMBVHTree *treeA = RKMBVHTreeSet::GetTree(*la), *treeB = RKMBVHTreeSet::GetTree(*lb);
+    if (!treeA || !treeB)
+      continue;
+    const std::function<void(double)> tick = [&](double fraction) {
+      if (options.progress)
+        options.progress("proximity",
+                         (static_cast<double>(done) + fraction) / static_cast<double>(objects.pairs.size()));
+    };
+    ProximityPairReport found;
+    found.object[0] = a;
+    found.object[1] = b;
+    const auto ua = static_cast<size_t>(a), ub = static_cast<size_t>(b);
+    const auto withinStart = std::chrono::steady_clock::now();
+    WalkWithin(scene, meshes, a, b, *treeA, *treeB, orders[ua], orders[ub], centres[ua], centres[ub], reach,
+               options.maxPairs, report.threads, found, tick);
+    found.withinSeconds = Seconds(withinStart);
+    report.withinSeconds += found.withinSeconds;
+    const auto minimumStart = std::chrono::steady_clock::now();
+    const auto clash = clashes.find({a, b});
+    if (clash != clashes.end() && !clash->second->pairs.empty())
+      TouchingMinimum(scene, meshes, *clash->second, found.minimum);
+    else
+      WalkMinimum(scene, meshes, a, b, *treeA, *treeB, orders[ua], orders[ub], centres[ua], centres[ub],
+                  report.threads, found, tick);
+    found.minimumSeconds = Seconds(minimumStart);
+    report.minimumSeconds += found.minimumSeconds;
+    report.proximity.push_back(std::move(found));
+    ++done;
   }
 }
 
@@ -998,9 +1516,17 @@ bool FindClashesOrThrow(const std::vector<PlacedMesh> &meshes, const ClashOption
     report.objectPairsTested = static_cast<long>(objects.pairs.size());
   }
   report.walkSeconds = Seconds(walkStart);
+
+  if (options.proximity)
+  {
+    phase = "measuring the clearances";
+    FindProximity(scene, meshes, set, overall.Get(), orders, centres, options, report);
+  }
   return true;
 }
 
+// The clearance segments drawn at most, which keeps the picture light however many pairs are kept.
+constexpr size_t kMostClearanceSegmentsDrawn = 100000;
 // Meshes up to this many triangles are drawn with all their edges.
 constexpr size_t kAllEdgesUpTo = 20000;
 // The cosine of 30 degrees: a surface that turns more than this at an edge shows it.
@@ -1088,6 +1614,21 @@ void PutSegment(FILE *f, double x1, double y1, double x2, double y2)
   std::fwrite(text, 1, static_cast<size_t>(end - text), f);
 }
 
+// Writes "v x y z" with the shortest text that reads back as the same doubles, without printf's slow
+// path.
+void PutVertex(FILE *f, const std::array<double, 3> &point)
+{
+  char line[96] = "v";
+  char *end = line + 1;
+  for (double c : point)
+  {
+    *end++ = ' ';
+    end = std::to_chars(end, line + sizeof line - 2, c).ptr;
+  }
+  *end++ = '\n';
+  std::fwrite(line, 1, static_cast<size_t>(end - line), f);
+}
+
 // Writes through a file that is closed on every path; `write` may throw std::bad_alloc.
 template <class Write> bool WriteFile(const std::string &path, std::string &error, Write &&write) noexcept
 {
@@ -1161,7 +1702,7 @@ RKMMathTransformation MakePlacement(double tx, double ty, double tz, double rxDe
 
 bool LoadScene(const std::vector<MeshFile> &files, const char *builtInBunnyObj, std::vector<PlacedMesh> &meshes,
                double &readSeconds, std::string &error,
-               const std::function<void(const std::string &path, double fraction)> &progress)
+               const std::function<void(const std::string &path, double fraction)> &progress, BuiltInScene builtIn)
 {
   const auto start = std::chrono::steady_clock::now();
   std::string reading = "the meshes";
@@ -1175,8 +1716,16 @@ bool LoadScene(const std::vector<MeshFile> &files, const char *builtInBunnyObj, 
       if (!ReadMeshFromMemory(builtInBunnyObj ? builtInBunnyObj : "", "obj", "bunny (built in)", bunny.mesh, error))
         return false;
       PlacedMesh copy = bunny;
-      copy.mesh.name = "bunny, turned and shifted";
-      copy.placement = MakePlacement(0.9, 0.4, 0.3, 8.0, 25.0, 4.0);
+      if (builtIn == BuiltInScene::Close)
+      {
+        copy.mesh.name = "bunny, placed close";
+        copy.placement = MakePlacement(7.6, 0.3, 0.2, 10.0, 150.0, 5.0);
+      }
+      else
+      {
+        copy.mesh.name = "bunny, turned and shifted";
+        copy.placement = MakePlacement(0.9, 0.4, 0.3, 8.0, 25.0, 4.0);
+      }
       scene.push_back(std::move(bunny));
       scene.push_back(std::move(copy));
     }
@@ -1220,6 +1769,16 @@ bool FindClashes(const std::vector<PlacedMesh> &meshes, const ClashOptions &opti
       error = "at least two meshes are needed";
       return false;
     }
+    if (options.proximity && !(options.clearance >= 0.0 && std::isfinite(options.clearance)))
+    {
+      error = "the clearance must be a finite distance, not negative";
+      return false;
+    }
+    if (options.proximity && options.maxPairs < 0)
+    {
+      error = "the number of triangle pairs kept cannot be negative";
+      return false;
+    }
     return FindClashesOrThrow(meshes, options, report, error, phase);
   }
   catch (const std::bad_alloc &)
@@ -1253,7 +1812,7 @@ OutputFiles OutputFilesFor(const std::string &prefix)
   std::string base = prefix.empty() ? "clash" : prefix;
   if (base.back() == '/' || std::filesystem::is_directory(base, ec))
     base = (std::filesystem::path(base) / "clash").string();
-  return {base + "_curves.obj", base + ".svg"};
+  return {base + "_curves.obj", base + ".svg", base + "_clearance.obj"};
 }
 
 bool WriteOutputs(const OutputFiles &files, const std::vector<PlacedMesh> &meshes, const ClashReport &report, int axis,
@@ -1261,7 +1820,7 @@ bool WriteOutputs(const OutputFiles &files, const std::vector<PlacedMesh> &meshe
 {
   try
   {
-    for (const std::string &path : {files.curves, files.picture})
+    for (const std::string &path : {files.curves, files.picture, files.clearance})
     {
       const std::filesystem::path folder = std::filesystem::path(path).parent_path();
       std::error_code ec;
@@ -1277,7 +1836,8 @@ bool WriteOutputs(const OutputFiles &files, const std::vector<PlacedMesh> &meshe
   {
     return OutOfMemory(error, "making the output folders");
   }
-  return WriteCurvesObj(files.curves, report, error) && WriteSvg(files.picture, meshes, report, axis, error);
+  return WriteCurvesObj(files.curves, report, error) && WriteSvg(files.picture, meshes, report, axis, error) &&
+         (report.proximity.empty() || WriteClearanceObj(files.clearance, report, error));
 }
 
 bool WriteCurvesObj(const std::string &path, const ClashReport &report, std::string &error)
@@ -1293,21 +1853,36 @@ bool WriteCurvesObj(const std::string &path, const ClashReport &report, std::str
       for (const CurveSegment &s : p.curves)
       {
         for (const auto &point : {s.from, s.to})
-        {
-          // The shortest text that reads back as the same double, without printf's slow path.
-          char line[96] = "v";
-          char *end = line + 1;
-          for (double c : point)
-          {
-            *end++ = ' ';
-            end = std::to_chars(end, line + sizeof line - 2, c).ptr;
-          }
-          *end++ = '\n';
-          std::fwrite(line, 1, static_cast<size_t>(end - line), f);
-        }
+          PutVertex(f, point);
         std::fprintf(f, "l %ld %ld\n", v + 1, v + 2);
         v += 2;
       }
+    }
+  });
+}
+
+bool WriteClearanceObj(const std::string &path, const ClashReport &report, std::string &error)
+{
+  return WriteFile(path, error, [&](FILE *f) {
+    std::fprintf(f, "# clearance: one segment between the closest points of each triangle pair kept, and each pair "
+                    "of meshes' minimum distance\n");
+    long v = 0;
+    auto segment = [&](const std::array<double, 3> &from, const std::array<double, 3> &to) {
+      PutVertex(f, from);
+      PutVertex(f, to);
+      std::fprintf(f, "l %ld %ld\n", v + 1, v + 2);
+      v += 2;
+    };
+    for (const ProximityPairReport &p : report.proximity)
+    {
+      if (!p.pairs.empty())
+        std::fprintf(f, "o clearance_%d_%d\n", p.object[0], p.object[1]);
+      for (const NearTrianglePair &t : p.pairs)
+        segment(t.from, t.to);
+      if (p.minimum.triangle[0] < 0)
+        continue;
+      std::fprintf(f, "o minimum_%d_%d\n", p.object[0], p.object[1]);
+      segment(p.minimum.from, p.minimum.to);
     }
   });
 }
@@ -1375,7 +1950,38 @@ bool WriteSvg(const std::string &path, const std::vector<PlacedMesh> &meshes, co
     for (const ObjectPairReport &p : report.pairs)
       for (const CurveSegment &s : p.curves)
         PutSegment(f, X(s.from), Y(s.from), X(s.to), Y(s.to));
-    std::fprintf(f, "\"/>\n</svg>\n");
+    std::fprintf(f, "\"/>\n");
+    if (!report.proximity.empty())
+    {
+      size_t drawn = 0, kept = 0;
+      std::fprintf(f, "<path fill=\"none\" stroke=\"#1f6fd1\" stroke-width=\"0.8\" stroke-opacity=\"0.8\" d=\"");
+      for (const ProximityPairReport &p : report.proximity)
+        for (const NearTrianglePair &t : p.pairs)
+          if (++kept <= kMostClearanceSegmentsDrawn)
+          {
+            PutSegment(f, X(t.from), Y(t.from), X(t.to), Y(t.to));
+            ++drawn;
+          }
+      std::fprintf(f, "\"/>\n");
+      if (drawn < kept)
+        std::fprintf(f, "<text x=\"%g\" y=\"%g\" font-family=\"sans-serif\" font-size=\"12\" fill=\"#555\">%zu of %zu "
+                        "clearance segments drawn</text>\n",
+                     margin, size - 6, drawn, kept);
+      // Each minimum as a strong segment with its ends marked, so that one whose points coincide in the
+      // picture still shows, as a dot.
+      for (const ProximityPairReport &p : report.proximity)
+      {
+        const MeshMinimum &m = p.minimum;
+        if (m.triangle[0] < 0)
+          continue;
+        std::fprintf(f, "<path fill=\"none\" stroke=\"#0b8a3a\" stroke-width=\"2.5\" stroke-linecap=\"round\" d=\"");
+        PutSegment(f, X(m.from), Y(m.from), X(m.to), Y(m.to));
+        std::fprintf(f, "\"/>\n");
+        for (const auto &end : {m.from, m.to})
+          std::fprintf(f, "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"3.5\" fill=\"#0b8a3a\"/>\n", X(end), Y(end));
+      }
+    }
+    std::fprintf(f, "</svg>\n");
   });
 }
 } // namespace rkmclash

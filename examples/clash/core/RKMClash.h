@@ -59,6 +59,41 @@ struct ObjectPairReport
   std::vector<CurveSegment> curves;
 };
 
+/// Two triangles of two meshes within the clearance, with their distance and a closest point on each,
+/// in placed coordinates.
+struct NearTrianglePair
+{
+  int triangle[2];
+  double distance;
+  std::array<double, 3> from, to;
+};
+
+/// The smallest distance between two meshes and the triangles and points that realise it. Meshes that
+/// touch (the exact clash test found a contact) are at distance 0, with a contact point in both.
+struct MeshMinimum
+{
+  bool touching = false;
+  /// -1 when the meshes have no triangle to measure.
+  int triangle[2] = {-1, -1};
+  double distance = 0.0;
+  std::array<double, 3> from{}, to{};
+};
+
+struct ProximityPairReport
+{
+  int object[2];
+  /// Every triangle pair within the clearance, stored or not, and the least and greatest of their
+  /// distances (0 when there is none).
+  long within = 0;
+  double smallest = 0.0, largest = 0.0;
+  /// The first ClashOptions::maxPairs of them in the walk's order, which does not depend on the threads.
+  std::vector<NearTrianglePair> pairs;
+  MeshMinimum minimum;
+  /// The two walks of this pair of meshes, and the triangle pairs each measured.
+  double withinSeconds = 0.0, minimumSeconds = 0.0;
+  long withinMeasured = 0, minimumMeasured = 0;
+};
+
 struct ClashOptions
 {
   /// Snap the placed coordinates to the grid of their box instead of deciding on them as they are.
@@ -68,6 +103,13 @@ struct ClashOptions
   /// Threads the walk runs on; 0 or less for the machine's cores. The pairs found and their order do
   /// not depend on it.
   int threads = 0;
+  /// After the clash query, the proximity query: every pair of triangles of two meshes within
+  /// `clearance` (scene units, finite and not negative), and the minimum distance of each pair of
+  /// meshes whose placed volumes come that near.
+  bool proximity = false;
+  double clearance = 0.0;
+  /// Triangle pairs within the clearance kept per pair of meshes; those beyond are only counted.
+  long maxPairs = 1000000;
   /// Called now and then with a fraction done, for a progress line.
   std::function<void(const char *phase, double fraction)> progress;
 };
@@ -87,6 +129,11 @@ struct ClashReport
   /// before snapping, in scene units. A shift that is not small against that edge means that the
   /// snapped scene may differ from the placed one in more than touching contacts.
   double gridShift = 0.0, shortestEdge = 0.0;
+  /// The proximity query, when asked for: the pairs of meshes whose placed volumes come within the
+  /// clearance, in increasing order of their indices, and the time of its phases (finding those pairs,
+  /// then all their walks within the clearance and all their minimum walks).
+  std::vector<ProximityPairReport> proximity;
+  double nearMeshesSeconds = 0.0, withinSeconds = 0.0, minimumSeconds = 0.0;
 };
 
 // The functions that answer a bool throw nothing: they return false with a message, which starts with
@@ -97,18 +144,28 @@ struct ClashReport
 /// memory to be made in and end the process. False when even the reserve cannot be had.
 bool ReserveMemoryForFailures() noexcept;
 
-/// Reads the files and places each mesh as its file says; with no file, the built-in scene: the bunny
-/// given as OBJ text against a turned and shifted copy of itself. At least two meshes are needed.
-/// `readSeconds` is the time taken; `progress` hears of each file's reading.
+/// The scenes made without a file, of the bunny and a copy of it: crossing it (turned and shifted), or
+/// placed close to it without touching, for the proximity query.
+enum class BuiltInScene
+{
+  Crossing,
+  Close
+};
+
+/// Reads the files and places each mesh as its file says; with no file, the built-in scene of the
+/// bunny given as OBJ text. At least two meshes are needed. `readSeconds` is the time taken;
+/// `progress` hears of each file's reading.
 bool LoadScene(const std::vector<MeshFile> &files, const char *builtInBunnyObj, std::vector<PlacedMesh> &meshes,
                double &readSeconds, std::string &error,
-               const std::function<void(const std::string &path, double fraction)> &progress = {});
+               const std::function<void(const std::string &path, double fraction)> &progress = {},
+               BuiltInScene builtIn = BuiltInScene::Crossing);
 
 /// Finds every contact between triangles of different meshes, exactly, on the placed coordinates
 /// (snapped in the gridded mode). False with a message when the input cannot be handled (no mesh, a
 /// triangle with a bad index, a coordinate that is not finite, coordinates so far apart in magnitude
 /// that one power of two cannot bring them all into range without losing bits, or coordinates that
-/// cannot be snapped in the gridded mode).
+/// cannot be snapped in the gridded mode, a clearance that is negative or not finite, a negative
+/// maxPairs).
 bool FindClashes(const std::vector<PlacedMesh> &meshes, const ClashOptions &options, ClashReport &report,
                  std::string &error);
 
@@ -122,23 +179,30 @@ std::vector<std::array<double, 3>> PlacedVertices(const PlacedMesh &mesh);
 /// A rotation by the given angles in degrees about x, then y, then z, followed by a translation.
 RKMMathTransformation MakePlacement(double tx, double ty, double tz, double rxDeg, double ryDeg, double rzDeg);
 
-/// The files the report is written to: PREFIX_curves.obj and PREFIX.svg. A prefix that ends with a
-/// slash, or names a directory, stands for the prefix "clash" in it.
+/// The files the report is written to: PREFIX_curves.obj, PREFIX.svg and, with the proximity query,
+/// PREFIX_clearance.obj. A prefix that ends with a slash, or names a directory, stands for the prefix
+/// "clash" in it.
 struct OutputFiles
 {
-  std::string curves, picture;
+  std::string curves, picture, clearance;
 };
 OutputFiles OutputFilesFor(const std::string &prefix);
 
-/// Writes the curves and the picture (seen along axis 0, 1 or 2), creating missing directories.
+/// Writes the curves, the picture (seen along axis 0, 1 or 2) and, when the report has the proximity
+/// query, the clearance segments, creating missing directories.
 bool WriteOutputs(const OutputFiles &files, const std::vector<PlacedMesh> &meshes, const ClashReport &report, int axis,
                   std::string &error);
 
 /// Writes the curves as OBJ polylines (one `l` per segment).
 bool WriteCurvesObj(const std::string &path, const ClashReport &report, std::string &error);
 
-/// Writes an SVG: the meshes' edges in light outline, seen along axis 0, 1 or 2, and the curves over
-/// them in a strong colour.
+/// Writes the proximity query as OBJ polylines: an object per pair of meshes with one `l` from closest
+/// point to closest point for each stored triangle pair, and an object `minimum_i_j` with the segment
+/// of the minimum distance of meshes i and j.
+bool WriteClearanceObj(const std::string &path, const ClashReport &report, std::string &error);
+
+/// Writes an SVG: the meshes' edges in light outline, seen along axis 0, 1 or 2, the curves over
+/// them in a strong colour, and the clearance segments in a second one with each minimum marked.
 bool WriteSvg(const std::string &path, const std::vector<PlacedMesh> &meshes, const ClashReport &report, int axis,
               std::string &error);
 } // namespace rkmclash
