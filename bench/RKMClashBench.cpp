@@ -9,41 +9,26 @@
 // A scene is a mesh file of the folder (against a turned and shifted copy of itself) or "assembly",
 // optionally followed by " +T" (the scene moved by T along each axis) or " *2^K" (scaled by 2^K).
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "RKMClash.h"
 #include "RKMClashBenchPeers.h"
-#include "RKMMath3x3Matrix.h"
-#include "RKMMeshReader.h"
+#include "RKMClashBenchScenes.h"
 
 namespace
 {
 using namespace rkmclash;
-
-struct Scene
-{
-  std::string name;
-  std::vector<PlacedMesh> meshes;
-  std::vector<BenchSoup> soups;
-  long triangles = 0;
-  // The example program's arguments for the same scene: files and placements. Empty for the moved
-  // and scaled scenes, which no placement option gives.
-  std::vector<std::string> program;
-  // Moved or scaled far from the original: only ours and CGAL run.
-  bool far = false;
-};
+using rkmbench::Scene;
 
 struct Outcome
 {
@@ -53,126 +38,6 @@ struct Outcome
   std::vector<BenchContact> contacts;
   long counted = -1;
 };
-
-bool Load(const std::string &path, Mesh &out)
-{
-  std::string error;
-  if (!ReadMesh(path, out, error))
-  {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return false;
-  }
-  return true;
-}
-
-// Rotated by small angles about the mesh's box centre and moved by about 1% of its box diagonal; the
-// six numbers of the placement (translation, then angles) in `numbers`.
-RKMMathTransformation NearCopy(const Mesh &m, double rx, double ry, double rz, double fraction,
-                               std::vector<double> &numbers)
-{
-  double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-  for (const auto &v : m.vertices)
-    for (int k = 0; k < 3; ++k)
-    {
-      lo[k] = std::min(lo[k], v[k]);
-      hi[k] = std::max(hi[k], v[k]);
-    }
-  const double diag = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
-                                (hi[2] - lo[2]) * (hi[2] - lo[2]));
-  const RKMMathTransformation r = MakePlacement(0, 0, 0, rx, ry, rz);
-  const RKMMathPoint c((lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2);
-  const double d = fraction * diag / std::sqrt(3.0);
-  // p ↦ R(p − c) + c + d.
-  const RKMMathPoint rc = r * c;
-  numbers = {c.x - rc.x + d, c.y - rc.y + d, c.z - rc.z + d, rx, ry, rz};
-  return MakePlacement(numbers[0], numbers[1], numbers[2], rx, ry, rz);
-}
-
-void Finish(Scene &s)
-{
-  for (const PlacedMesh &m : s.meshes)
-  {
-    BenchSoup soup;
-    soup.vertices = PlacedVertices(m);
-    soup.triangles = m.mesh.triangles;
-    s.triangles += static_cast<long>(soup.triangles.size());
-    s.soups.push_back(std::move(soup));
-  }
-}
-
-std::string Number(double v)
-{
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", v);
-  return text;
-}
-
-void AddToProgram(Scene &s, const std::string &path, const std::vector<double> &place)
-{
-  s.program.push_back(path);
-  if (place.empty())
-    return;
-  s.program.push_back("--place");
-  for (double v : place)
-    s.program.push_back(Number(v));
-}
-
-// A scene name, or one followed by " +T" (every mesh moved by T along each axis) or " *2^K" (scaled
-// by 2^K): the same contacts far away, huge or tiny.
-bool MakeScene(const std::string &dir, const std::string &fullName, Scene &s)
-{
-  s.name = fullName;
-  const size_t space = fullName.find(' ');
-  const std::string name = fullName.substr(0, space);
-  if (name == "assembly")
-  {
-    Mesh bike, buildings;
-    if (!Load(dir + "/motorBike.obj", bike) || !Load(dir + "/buildings.obj", buildings))
-      return false;
-    // Three bikes riding into each other, the middle one into a building's wall.
-    const std::vector<double> places[3] = {
-        {100, 100, 0, 0, 0, 0}, {100.8, 100.1, 0.05, 0, 2, 25}, {101.5, 99.6, 0.0, 0, 0, -20}};
-    s.meshes.push_back({buildings, RKMMathTransformation()});
-    AddToProgram(s, dir + "/buildings.obj", {});
-    for (const auto &p : places)
-    {
-      s.meshes.push_back({bike, MakePlacement(p[0], p[1], p[2], p[3], p[4], p[5])});
-      AddToProgram(s, dir + "/motorBike.obj", p);
-    }
-  }
-  else
-  {
-    Mesh m;
-    if (!Load(dir + "/" + name, m))
-      return false;
-    std::vector<double> place;
-    s.meshes.push_back({m, RKMMathTransformation()});
-    s.meshes.push_back({m, NearCopy(m, 2.0, 3.0, 1.5, 0.01, place)});
-    AddToProgram(s, dir + "/" + name, {});
-    AddToProgram(s, dir + "/" + name, place);
-  }
-  if (space != std::string::npos)
-  {
-    const std::string how = fullName.substr(space + 1);
-    RKMMathTransformation far;
-    if (how[0] == '+')
-    {
-      const double t = std::atof(how.c_str() + 1);
-      far = RKMMathTransformation(RKMMathVector(t, t, t));
-    }
-    else
-    {
-      const double k = std::ldexp(1.0, std::atoi(how.c_str() + 4));
-      far = RKMMathTransformation(RKMMath3x3Matrix(k, 0, 0, 0, k, 0, 0, 0, k), RKMMathVector(0, 0, 0));
-    }
-    for (PlacedMesh &p : s.meshes)
-      p.placement = far * p.placement;
-    s.program.clear();
-    s.far = true;
-  }
-  Finish(s);
-  return true;
-}
 
 std::vector<BenchContact> OursContacts(const ClashReport &r)
 {
@@ -186,65 +51,21 @@ std::vector<BenchContact> OursContacts(const ClashReport &r)
 // Runs a method in a child; the child sends back its times and contacts through a pipe.
 Outcome InChild(const std::function<BenchPeerResult()> &method)
 {
-  Outcome o;
-  int fd[2];
-  if (pipe(fd) != 0)
-    return o;
-  std::fflush(stdout);
-  const pid_t pid = fork();
-  if (pid == 0)
-  {
-    close(fd[0]);
+  const rkmbench::ChildRun run = rkmbench::RunInChild([&](rkmbench::ChildWriter &out) {
     const BenchPeerResult r = method();
     const double times[3] = {r.buildSeconds, r.querySeconds, static_cast<double>(r.counted)};
-    const long n = static_cast<long>(r.contacts.size());
-    auto put = [&](const void *p, size_t bytes) {
-      const char *c = static_cast<const char *>(p);
-      while (bytes > 0)
-      {
-        const ssize_t w = write(fd[1], c, bytes);
-        if (w <= 0)
-          _exit(1);
-        c += w;
-        bytes -= static_cast<size_t>(w);
-      }
-    };
-    put(times, sizeof times);
-    put(&n, sizeof n);
-    put(r.contacts.data(), sizeof(BenchContact) * r.contacts.size());
-    close(fd[1]);
-    _exit(0);
-  }
-  close(fd[1]);
-  auto get = [&](void *p, size_t bytes) {
-    char *c = static_cast<char *>(p);
-    while (bytes > 0)
-    {
-      const ssize_t got = read(fd[0], c, bytes);
-      if (got <= 0)
-        return false;
-      c += got;
-      bytes -= static_cast<size_t>(got);
-    }
-    return true;
-  };
+    out.Put(times);
+    out.PutVector(r.contacts);
+  });
+  Outcome o;
+  rkmbench::ChildReader in(run.bytes);
   double times[3] = {0, 0, -1};
-  long n = 0;
-  bool ok = get(times, sizeof times) && get(&n, sizeof n) && n >= 0;
-  if (ok)
-  {
-    o.contacts.resize(static_cast<size_t>(n));
-    ok = get(o.contacts.data(), sizeof(BenchContact) * static_cast<size_t>(n));
-  }
-  close(fd[0]);
-  int status = 0;
-  struct rusage usage;
-  wait4(pid, &status, 0, &usage);
-  o.ran = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const bool ok = in.Get(times) && in.GetVector(o.contacts);
+  o.ran = ok && run.ran;
   o.build = times[0];
   o.query = times[1];
   o.counted = static_cast<long>(times[2]);
-  o.peakKB = usage.ru_maxrss;
+  o.peakKB = run.peakKB;
   std::sort(o.contacts.begin(), o.contacts.end());
   return o;
 }
@@ -348,7 +169,7 @@ int main(int argc, char **argv)
   for (const std::string &name : names)
   {
     Scene s;
-    if (!MakeScene(dir, name, s))
+    if (!rkmbench::MakeScene(dir, name, s))
       return 2;
     struct Method
     {

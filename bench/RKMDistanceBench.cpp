@@ -10,7 +10,8 @@
 // are counted, one example of each kind printed, and the program ends with status 1 if there are any.
 // The largest difference is printed too, with the exact value (CGAL's exact kernel) for that case.
 // FCL's differences from CGAL are counted, for information. Prints ns per call and, per input set,
-// each peer's time over ours at the end.
+// each peer's time over ours at the end. With the armadillo, the contact tests follow (whether two
+// triangles come within d, on every pair of the scene whose boxes do; RKMDistanceBenchContact.cpp).
 //
 // usage: rkm_bench_distance [benchmark options] [mesh folder]   (folder filled by bench/get_meshes.sh)
 
@@ -31,10 +32,9 @@
 #include <utility>
 #include <vector>
 
-#include "RKMClash.h"
+#include "RKMDistanceBenchContact.h"
 #include "RKMMathPoint.h"
 #include "RKMMathVector.h"
-#include "RKMMeshReader.h"
 #include "RKMPolyMathGeoDistanceUtil.h"
 
 namespace
@@ -300,60 +300,13 @@ std::vector<RKMMathPoint> MakeTrianglePairs(const std::string &mix)
   return out;
 }
 
-// The armadillo against a copy turned by (2°, 3°, 1.5°) about its box centre and moved by 1% of its
-// box diagonal (the clash benchmark's scene); the pairs of triangles whose boxes come within the mean
-// edge length, kCases of them drawn with a fixed seed and sorted as a walk would meet them.
-std::vector<RKMMathPoint> MakeMeshPairs(const std::string &folder, std::string &note)
+// The scene's pairs of triangles whose boxes come within the mean edge length, kCases of them drawn
+// with a fixed seed and sorted as a walk would meet them.
+std::vector<RKMMathPoint> MakeMeshPairs(const BenchMeshScene &scene, std::string &note)
 {
-  using namespace rkmclash;
-  Mesh mesh;
-  std::string error;
-  if (!ReadMesh(folder + "/armadillo.off", mesh, error))
-  {
-    note = error;
-    return {};
-  }
-  double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-  for (const auto &v : mesh.vertices)
-    for (int k = 0; k < 3; ++k)
-    {
-      lo[k] = std::min(lo[k], v[k]);
-      hi[k] = std::max(hi[k], v[k]);
-    }
-  const double diag = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
-                                (hi[2] - lo[2]) * (hi[2] - lo[2]));
-  const RKMMathPoint c((lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2);
-  const RKMMathPoint rc = MakePlacement(0, 0, 0, 2, 3, 1.5) * c;
-  const double d = 0.01 * diag / std::sqrt(3.0);
-  const PlacedMesh copy{mesh, MakePlacement(c.x - rc.x + d, c.y - rc.y + d, c.z - rc.z + d, 2, 3, 1.5)};
-  const std::vector<std::array<double, 3>> moved = PlacedVertices(copy);
-
-  const size_t n = mesh.triangles.size();
-  auto corner = [&](int side, size_t t, int k) {
-    const auto &v = side == 0 ? mesh.vertices : moved;
-    const auto &tri = mesh.triangles[t];
-    return RKMMathPoint(v[tri[k]][0], v[tri[k]][1], v[tri[k]][2]);
-  };
-  std::vector<std::array<double, 6>> boxes[2];
-  double edges = 0.0;
-  for (int side = 0; side < 2; ++side)
-    for (size_t t = 0; t < n; ++t)
-    {
-      std::array<double, 6> b = {HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-      for (int k = 0; k < 3; ++k)
-      {
-        const RKMMathPoint p = corner(side, t, k);
-        for (int a = 0; a < 3; ++a)
-        {
-          b[a] = std::min(b[a], p[a]);
-          b[3 + a] = std::max(b[3 + a], p[a]);
-        }
-        if (side == 0)
-          edges += p.DistanceTo(corner(0, t, (k + 1) % 3));
-      }
-      boxes[side].push_back(b);
-    }
-  const double gap = edges / (3.0 * static_cast<double>(n)), cell = 4.0 * gap;
+  const size_t n = scene.triangles.size();
+  const std::vector<std::array<double, 6>> *boxes = scene.boxes;
+  const double gap = scene.meanEdge, cell = 4.0 * gap;
 
   // The copy's boxes, grown by the gap, in a hashed grid of cells four gaps wide.
   auto key = [](long i, long j, long k) { return (i * 73856093) ^ (j * 19349663) ^ (k * 83492791); };
@@ -404,7 +357,7 @@ std::vector<RKMMathPoint> MakeMeshPairs(const std::string &folder, std::string &
   for (const auto &[s, t] : pairs)
     for (int side = 0; side < 2; ++side)
       for (int k = 0; k < 3; ++k)
-        out.push_back(corner(side, side == 0 ? s : t, k));
+        out.push_back(scene.Corner(side, static_cast<size_t>(side == 0 ? s : t), k));
   char text[160];
   std::snprintf(text, sizeof text, "%zu triangles a side, %zu pairs with boxes within %.3g (mean edge), %zu taken", n,
                 found, gap, pairs.size());
@@ -734,6 +687,7 @@ public:
       std::printf("%-17s %-10s %5d cases: %ld / %ld / %ld; %.1e, %.1e\n", Name(s.inputs.query), s.inputs.mix.c_str(),
                   s.inputs.cases, s.agreement.disagree, s.agreement.pointsOff, s.agreement.fclDiffer,
                   s.agreement.worstAbsolute, s.agreement.worstRelative);
+    PrintContactSummary(m_ns);
   }
 
 private:
@@ -753,11 +707,12 @@ int main(int argc, char **argv)
     sets.push_back({Prepare(Query::PointTriangle, mix, MakePointTriangles(mix)), {}});
   for (const char *mix : {"disjoint", "near", "crossing"})
     sets.push_back({Prepare(Query::TriangleTriangle, mix, MakeTrianglePairs(mix)), {}});
+  BenchMeshScene scene;
   std::string note;
-  std::vector<RKMMathPoint> mesh = MakeMeshPairs(folder, note);
+  const bool haveScene = MakeBenchMeshScene(folder, scene, note);
+  if (haveScene)
+    sets.push_back({Prepare(Query::TriangleTriangle, "armadillo", MakeMeshPairs(scene, note)), {}});
   std::printf("armadillo: %s\n", note.c_str());
-  if (!mesh.empty())
-    sets.push_back({Prepare(Query::TriangleTriangle, "armadillo", std::move(mesh)), {}});
 
   long wrong = 0;
   for (Set &s : sets)
@@ -777,6 +732,9 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark(BenchName(s.inputs, m).c_str(),
                                      [&in = s.inputs, m](benchmark::State &st) { Run(st, in, m); });
   }
+
+  if (haveScene)
+    wrong += RegisterContactBenchmarks(scene);
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
