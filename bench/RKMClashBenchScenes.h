@@ -130,7 +130,8 @@ inline bool MakeScene(const std::string &dir, const std::string &fullName, Scene
     Mesh bike, buildings;
     if (!Load(dir + "/motorBike.obj", bike) || !Load(dir + "/buildings.obj", buildings))
       return false;
-    // Three bikes riding into each other, the middle one into a building's wall.
+    // Three bikes among the buildings: the first two ride into each other, the third comes within 0.07
+    // of the first; the nearest wall is 6.6 away.
     const std::vector<double> places[3] = {
         {100, 100, 0, 0, 0, 0}, {100.8, 100.1, 0.05, 0, 2, 25}, {101.5, 99.6, 0.0, 0, 0, -20}};
     s.meshes.push_back({buildings, RKMMathTransformation()});

@@ -32,8 +32,9 @@ using rkmbench::ChildWriter;
 using rkmbench::RunInChild;
 using rkmbench::Scene;
 
-// The copy of a mesh first moved this far (fractions of its box diagonal) crosses it; the bisection
-// stops once the offsets that touch and that do not are this close, well below the final step.
+// Offsets of a mesh's copy along its box diagonal, in fractions of the diagonal: at kCrossing (the
+// clash benchmark's) the copy crosses the mesh; the minimum is measured kSeparation past the first
+// offset found apart, which the bisection brackets to within kBisectionWidth, well below that step.
 constexpr double kCrossing = 0.01, kSeparation = 0.001, kBisectionWidth = 1e-7;
 // The within distances, fractions of the diagonal.
 constexpr double kWithin[2] = {0.001, 0.01};
@@ -50,6 +51,10 @@ constexpr size_t kMostRefereed = 1000;
 // Pairs within d stored of each two meshes, by each method: up to this many, the methods are compared
 // pair for pair; beyond, by their counts.
 constexpr long kMostStored = 40000000;
+// A larger d is skipped when the pairs found at the smaller one, scaled by the square of their ratio
+// (near surfaces: the pairs grow with the area within d of each triangle), foretell more than this
+// many: on the buildings' copy at 1%, about 10^9 pairs, ours had not finished after 20 minutes.
+constexpr double kMostExpected = 2e8;
 
 // The least box diagonal of the scene's meshes, in their own coordinates: for a mesh against its copy,
 // the mesh's.
@@ -165,7 +170,6 @@ void OursMinimum(const Scene &s, ChildWriter &out)
   const double clearance = BoxGap(s.soups[0], s.soups[1]) * (1 + 1e-6);
   OursTimes t;
   MeshMinimum m;
-  long measured = 0;
   for (int run = 0; run < kMinimumRuns; ++run)
   {
     const ClashReport report = RunPipeline(s, clearance, 0);
@@ -176,7 +180,6 @@ void OursMinimum(const Scene &s, ChildWriter &out)
     {
       t = {report.prepareSeconds + report.buildSeconds, query, PipelineSeconds(report)};
       m = report.proximity[0].minimum;
-      measured = report.proximity[0].minimumMeasured;
     }
     else if (report.proximity[0].minimum.distance != m.distance)
       Fail("the minimum differs between runs");
@@ -185,7 +188,6 @@ void OursMinimum(const Scene &s, ChildWriter &out)
   out.Put(t);
   out.Put(m.touching ? 0.0 : m.distance);
   out.Put(m.touching);
-  out.Put(measured);
 }
 
 // Every pair within d, the first kMostStored of each two meshes stored; sent in pieces when all are
@@ -249,7 +251,7 @@ struct MinimumRows
   double distance[3] = {-1, -1, -1};
 };
 
-bool MeasureMinimum(Scene &s, std::vector<MinimumRows> &summary)
+bool MeasureMinimum(const Scene &s, std::vector<MinimumRows> &summary)
 {
   const double diag = Diagonal(s);
   MinimumRows rows;
@@ -258,10 +260,8 @@ bool MeasureMinimum(Scene &s, std::vector<MinimumRows> &summary)
     const ChildRun run = RunInChild([&](ChildWriter &out) { OursMinimum(s, out); });
     ChildReader in(run.bytes);
     bool touching = false;
-    long measured = 0;
     rows.ours = {"ours, minimum walk", run.ran, {}, run.peakKB};
-    rows.ours.ran = run.ran && in.Get(rows.ours.times) && in.Get(rows.distance[0]) && in.Get(touching) &&
-                    in.Get(measured) && !touching;
+    rows.ours.ran = run.ran && in.Get(rows.ours.times) && in.Get(rows.distance[0]) && in.Get(touching) && !touching;
     if (touching)
       std::fprintf(stderr, "%s: the meshes touch\n", s.name.c_str());
   }
@@ -315,8 +315,7 @@ struct WithinRows
   Row ours, cgal;
 };
 
-// The differences of two sorted pair lists, each with its distance as the method that found it
-// computed it.
+// The pairs of `a` that `b` lacks (both sorted), each with the distance its finder computed.
 std::vector<BenchNearPair> Lacking(const std::vector<BenchNearPair> &a, const std::vector<BenchNearPair> &b)
 {
   std::vector<BenchNearPair> out;
@@ -324,8 +323,19 @@ std::vector<BenchNearPair> Lacking(const std::vector<BenchNearPair> &a, const st
   return out;
 }
 
-bool MeasureWithin(const Scene &s, double fraction, std::vector<WithinRows> &summary)
+// Skipped when `expected` is above kMostExpected. `found` is the count of ours (-1 when skipped or
+// failed), `ok` false when ours was wrong on a pair or a method failed.
+void MeasureWithin(const Scene &s, double fraction, double expected, std::vector<WithinRows> &summary, long &found,
+                   bool &ok)
 {
+  found = -1;
+  if (expected > kMostExpected)
+  {
+    std::printf("| %s | %ld | %g (%.6g) | skipped | | | | | | about %.1e expected | | |\n", s.name.c_str(), s.triangles,
+                fraction, fraction * Diagonal(s), expected);
+    std::fflush(stdout);
+    return;
+  }
   const double d = fraction * Diagonal(s);
   WithinRows rows;
   rows.scene = s.name;
@@ -414,7 +424,8 @@ bool MeasureWithin(const Scene &s, double fraction, std::vector<WithinRows> &sum
                   oursWithin == cgalWithin ? "the same" : ("differ by " + std::to_string(oursWithin - cgalWithin)).c_str());
     differences = text;
   }
-  const bool ok = rows.ours.ran && rows.cgal.ran && oursWrong == 0;
+  ok = rows.ours.ran && rows.cgal.ran && oursWrong == 0;
+  found = rows.ours.ran ? oursWithin : -1;
   const Row *all[2] = {&rows.ours, &rows.cgal};
   const long counts[2] = {oursWithin, cgalWithin};
   for (int k = 0; k < 2; ++k)
@@ -433,7 +444,6 @@ bool MeasureWithin(const Scene &s, double fraction, std::vector<WithinRows> &sum
   }
   std::fflush(stdout);
   summary.push_back(rows);
-  return ok;
 }
 
 double Ratio(const Row &peer, const Row &ours, bool total)
@@ -504,7 +514,7 @@ int main(int argc, char **argv)
     }
     whole = Scene();
     malloc_trim(0);
-    for (Scene &s : separated)
+    for (const Scene &s : separated)
       ok = MeasureMinimum(s, minima) && ok;
     separated.clear();
     malloc_trim(0);
@@ -520,8 +530,20 @@ int main(int argc, char **argv)
     Scene s;
     if (!rkmbench::MakeScene(dir, name, s))
       return 2;
-    for (double fraction : kWithin)
-      ok = MeasureWithin(s, fraction, withins) && ok;
+    // The pairs expected at each d, from those found (or expected) at the one before.
+    double expected = 0.0;
+    for (size_t k = 0; k < std::size(kWithin); ++k)
+    {
+      long found = -1;
+      bool agreed = true;
+      MeasureWithin(s, kWithin[k], expected, withins, found, agreed);
+      ok = ok && agreed;
+      if (k + 1 < std::size(kWithin))
+      {
+        const double ratio = kWithin[k + 1] / kWithin[k];
+        expected = (found >= 0 ? static_cast<double>(found) : expected) * ratio * ratio;
+      }
+    }
     s = Scene();
     malloc_trim(0);
   }
