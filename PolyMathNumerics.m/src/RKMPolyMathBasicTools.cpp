@@ -1,0 +1,1 @@
+#include "RKMPolyMathBasicTools.h"

@@ -1,0 +1,1 @@
+#include "RKM3DVectorSetKDTree.h"
