@@ -1,1 +1,5 @@
 #include "RKM3DVectorSetKDTree.h"
+
+#include "RKM3DSetKDTreeBuild.h"
+
+template class RKM3DSetKDTree<RKMMathVector>;
