@@ -1,5 +1,6 @@
 #include "RKMPolyMathPNTriangleSurface.h"
 
+#include "RKMPolyMathOptimalTangent.h"
 #include "RKMPolyMathPNTriangleData.h"
 #include "RKMPolyMathSurfaceConstVisitor.h"
 #include "RKMPolyMathSurfaceVisitor.h"
@@ -23,14 +24,6 @@ constexpr int kCornerNormal[4] = {-1, RKMPolyMathPNTriangleSurface::N200, RKMPol
 constexpr const char *kPointNames[10] = {"b300", "b210", "b201", "b120", "b111",
                                          "b102", "b030", "b021", "b012", "b003"};
 constexpr const char *kNormalNames[6] = {"N200", "N110", "N101", "N020", "N011", "N002"};
-
-// Read once per process; a function-local static is initialised exactly once even under concurrent
-// first calls.
-bool OptimalTangent()
-{
-  static const bool optimal = RKMGetEnv("UVUseOptimalTangent") != nullptr;
-  return optimal;
-}
 
 double MixedNormalWeight()
 {
@@ -240,8 +233,8 @@ void RKMPolyMathPNTriangleSurface::ComputeControlPoints(const RKMMathVector *edg
   {
     if (e.tangents)
     {
-      TangentRule(e.nearFirst, e.first, e.second, e.tangents[0], OptimalTangent());
-      TangentRule(e.nearSecond, e.second, e.first, e.tangents[1], OptimalTangent());
+      TangentRule(e.nearFirst, e.first, e.second, e.tangents[0], RKMPolyMathUseOptimalTangent());
+      TangentRule(e.nearSecond, e.second, e.first, e.tangents[1], RKMPolyMathUseOptimalTangent());
     }
     else
     {
@@ -289,7 +282,7 @@ void RKMPolyMathPNTriangleSurface::FillFromData(const RKMPolyMathPNTriangleData 
     data.GetControlPoint(kCornerPoint[k], m_points[kCornerPoint[k]]);
     data.GetControlNormal(kCornerNormal[k], m_normals[kCornerNormal[k]]);
   }
-  const bool optimal = optimalTangent != 0 || OptimalTangent();
+  const bool optimal = optimalTangent != 0 || RKMPolyMathUseOptimalTangent();
   // Per edge: its corners, the points near each, their tangents and the corners' normals.
   struct Edge
   {

@@ -1,6 +1,7 @@
 #include "RKMPolyMathSurfaceConstVisitor.h"
 
 #include "RKMPolyMathConeSurface.h"
+#include "RKMPolyMathCubicBSplineSurface.h"
 #include "RKMPolyMathCylinderSurface.h"
 #include "RKMPolyMathPlaneSurface.h"
 #include "RKMPolyMathSolidOfRevolutionSurface.h"
@@ -11,8 +12,8 @@
 
 RKMPolyMathSurfaceConstVisitor::~RKMPolyMathSurfaceConstVisitor() = default;
 
-// The kinds made by the B-spline and PN-triangle modules: no object of them exists before those
-// modules, so their default answers as VisitDefault does without the upcast their definitions need.
+// The PN triangle: no object of it exists before its module, so its default answers as VisitDefault
+// does without the upcast its definition needs.
 
 HRESULT RKMPolyMathSurfaceConstVisitor::VisitConcrete(const RKMPolyMathTorusSurface &surface)
 {
@@ -34,7 +35,10 @@ HRESULT RKMPolyMathSurfaceConstVisitor::VisitConcrete(const RKMPolyMathCylinderS
 {
   return VisitDefault(surface);
 }
-HRESULT RKMPolyMathSurfaceConstVisitor::VisitConcrete(const RKMPolyMathCubicBSplineSurface &) { return E_NOTIMPL; }
+HRESULT RKMPolyMathSurfaceConstVisitor::VisitConcrete(const RKMPolyMathCubicBSplineSurface &surface)
+{
+  return VisitDefault(surface);
+}
 HRESULT RKMPolyMathSurfaceConstVisitor::VisitConcrete(const RKMPolyMathConeSurface &surface)
 {
   return VisitDefault(surface);

@@ -1,6 +1,7 @@
 #include "RKMPolyMathSurfaceVisitor.h"
 
 #include "RKMPolyMathConeSurface.h"
+#include "RKMPolyMathCubicBSplineSurface.h"
 #include "RKMPolyMathCylinderSurface.h"
 #include "RKMPolyMathPlaneSurface.h"
 #include "RKMPolyMathSolidOfRevolutionSurface.h"
@@ -11,8 +12,8 @@
 
 RKMPolyMathSurfaceVisitor::~RKMPolyMathSurfaceVisitor() = default;
 
-// The kinds made by the B-spline and PN-triangle modules: no object of them exists before those
-// modules, so their default answers as VisitDefault does without the upcast their definitions need.
+// The PN triangle: no object of it exists before its module, so its default answers as VisitDefault
+// does without the upcast its definition needs.
 
 HRESULT RKMPolyMathSurfaceVisitor::VisitConcrete(RKMPolyMathTorusSurface &surface) { return VisitDefault(surface); }
 HRESULT RKMPolyMathSurfaceVisitor::VisitConcrete(RKMPolyMathSphereSurface &surface) { return VisitDefault(surface); }
@@ -22,7 +23,10 @@ HRESULT RKMPolyMathSurfaceVisitor::VisitConcrete(RKMPolyMathSolidOfRevolutionSur
 }
 HRESULT RKMPolyMathSurfaceVisitor::VisitConcrete(RKMPolyMathPlaneSurface &surface) { return VisitDefault(surface); }
 HRESULT RKMPolyMathSurfaceVisitor::VisitConcrete(RKMPolyMathCylinderSurface &surface) { return VisitDefault(surface); }
-HRESULT RKMPolyMathSurfaceVisitor::VisitConcrete(RKMPolyMathCubicBSplineSurface &) { return E_NOTIMPL; }
+HRESULT RKMPolyMathSurfaceVisitor::VisitConcrete(RKMPolyMathCubicBSplineSurface &surface)
+{
+  return VisitDefault(surface);
+}
 HRESULT RKMPolyMathSurfaceVisitor::VisitConcrete(RKMPolyMathConeSurface &surface) { return VisitDefault(surface); }
 HRESULT RKMPolyMathSurfaceVisitor::VisitConcrete(RKMPolyMathTriangleSurfaceWithSupport &surface)
 {

@@ -2,6 +2,10 @@
 // built-in bunny), computes angle-weighted vertex normals, builds the cubic PN triangle of every face
 // and samples it on a grid of level n, merging the samples faces share. Writes the smooth mesh with
 // its normals as OBJ, and an SVG of the input and the smooth surface side by side, flat-shaded.
+//
+// With --curve, a cubic B-spline curve through the points of a file (default: a trefoil knot), drawn
+// with its control polygon; with --grid, a bicubic B-spline surface through a grid of points (default:
+// a height field), written with its normals and drawn beside the grid.
 
 #include <algorithm>
 #include <array>
@@ -19,7 +23,15 @@
 #include <vector>
 
 #include "RKMMeshReader.h"
+#include "RKMPolyMathCubicBSplineCurve.h"
+#include "RKMPolyMathCubicBSplineSurface.h"
 #include "RKMSmooth.h"
+
+#include "RKMMathPoint.h"
+#include "RKMMathVector.h"
+
+#include <fstream>
+#include <sstream>
 
 extern const char *const kEmbeddedBunnyObj;
 
@@ -38,7 +50,15 @@ void Usage(FILE *to)
                "  --axis x|y|z   the axis the picture is seen along (default z)\n"
                "  --out PREFIX   output files PREFIX.obj and PREFIX.svg; PREFIX may have folders, made\n"
                "                 when missing, and a folder alone (ending with /) means PREFIX/pn\n"
-               "                 (default: pn, in the current folder)\n",
+               "                 (default: pn, in the current folder)\n"
+               "usage: rkm_surfaces --curve [options] [points]\n"
+               "  A cubic B-spline curve through the points (x y z a line; default: a trefoil knot), with\n"
+               "  its control polygon. --level N gives the samples a span (default 16); output bspline_curve.\n"
+               "usage: rkm_surfaces --grid [options] [grid]\n"
+               "  A bicubic B-spline surface through a grid (a row of points x y z x y z ... a line, every\n"
+               "  row as long; default: a height field). --level N gives the samples a span each way\n"
+               "  (default 8); output bspline_surface.\n"
+               "  Blank lines and lines starting with # are skipped; at least 4 points (4 rows of 4).\n",
                kMaxLevel);
 }
 
@@ -395,11 +415,352 @@ std::vector<Vec> ShadingNormals(const std::vector<Vec> &vertices, const std::vec
   return out;
 }
 
+// One line of numbers from a point or grid file, with its line number (0 for built-in data).
+struct Row
+{
+  int line = 0;
+  std::vector<double> values;
+};
+
+// The rows of numbers of a file; blank lines and lines starting with # are skipped. A token that is not
+// a finite number is named with its line.
+bool ReadRows(const std::string &path, std::vector<Row> &rows, std::string &error)
+{
+  std::ifstream in(path);
+  if (!in)
+  {
+    error = path + ": cannot open file";
+    return false;
+  }
+  std::string text, token;
+  for (int line = 1; std::getline(in, text); ++line)
+  {
+    std::istringstream words(text);
+    Row row{line, {}};
+    while (words >> token)
+    {
+      if (row.values.empty() && token[0] == '#')
+        break;
+      double value = 0;
+      if (!rkmclash::ParseFiniteNumber(token, value))
+      {
+        error = path + ":" + std::to_string(line) + ": '" + token + "' is not a finite number";
+        return false;
+      }
+      row.values.push_back(value);
+    }
+    if (!row.values.empty())
+      rows.push_back(std::move(row));
+  }
+  return true;
+}
+
+std::string Where(const std::string &name, int line) { return line > 0 ? name + ":" + std::to_string(line) : name; }
+
+// Output files PREFIX.obj and PREFIX.svg; a folder alone means folder/name. Missing folders are made.
+bool OutputBase(const std::string &prefix, const std::string &name, std::string &base, std::string &error)
+{
+  base = prefix.empty() ? name : prefix;
+  std::error_code ec;
+  if (base.back() == '/' || std::filesystem::is_directory(base, ec))
+    base = (std::filesystem::path(base) / name).string();
+  const std::filesystem::path folder = std::filesystem::path(base).parent_path();
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ec) && !std::filesystem::create_directories(folder, ec))
+  {
+    error = folder.string() + ": the folder cannot be made: " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+void PutVertex(FILE *f, const char *tag, const double *c)
+{
+  char line[128];
+  char *end = line + std::snprintf(line, sizeof line, "%s", tag);
+  for (int k = 0; k < 3; ++k)
+  {
+    *end++ = ' ';
+    end = PutNumber(end, line + sizeof line - 2, c[k]);
+  }
+  *end++ = '\n';
+  std::fwrite(line, 1, static_cast<size_t>(end - line), f);
+}
+
+// Uniform knots 0, 1, …, n − 3: the data points are met at their Greville abscissae.
+std::vector<double> UniformKnots(size_t n)
+{
+  std::vector<double> knots(n - 2);
+  std::iota(knots.begin(), knots.end(), 0.0);
+  return knots;
+}
+
+// A trefoil knot, closed: its last point is its first.
+std::vector<Row> Trefoil()
+{
+  std::vector<Row> rows;
+  const int n = 48;
+  for (int k = 0; k <= n; ++k)
+  {
+    const double t = 2 * std::acos(-1.0) * (k % n) / n;
+    rows.push_back({0, {std::sin(t) + 2 * std::sin(2 * t), std::cos(t) - 2 * std::cos(2 * t), -std::sin(3 * t)}});
+  }
+  return rows;
+}
+
+// A height field over [−2, 2] × [−1.5, 1.5], a bump and a ripple, tilted by −1 radian about x so
+// that the picture along z sees it from above at a slant.
+std::vector<Row> HeightField()
+{
+  std::vector<Row> rows;
+  const int nu = 11, nv = 9;
+  const double c = std::cos(1.0), s = -std::sin(1.0);
+  for (int j = 0; j < nv; ++j)
+  {
+    Row row;
+    const double y = -1.5 + 3.0 * j / (nv - 1);
+    for (int i = 0; i < nu; ++i)
+    {
+      const double x = -2.0 + 4.0 * i / (nu - 1);
+      const double z = 0.8 * std::exp(-(x * x + y * y)) + 0.15 * std::sin(2 * x) * std::cos(3 * y);
+      row.values.insert(row.values.end(), {x, c * y - s * z, s * y + c * z});
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// The curve's SVG: the data points, the control polygon and the curve, seen along the axis.
+bool WriteCurveSvg(const std::string &path, const std::vector<double> &data, const double *control, size_t n,
+                   const std::vector<double> &samples, int axis, std::string &error)
+{
+  const int u = (axis + 1) % 3, w = (axis + 2) % 3;
+  double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+  for (const std::vector<double> *set : {&data, &samples})
+    for (size_t k = 0; k + 2 < set->size(); k += 3)
+      for (int c = 0; c < 2; ++c)
+      {
+        lo[c] = std::min(lo[c], (*set)[k + (c == 0 ? u : w)]);
+        hi[c] = std::max(hi[c], (*set)[k + (c == 0 ? u : w)]);
+      }
+  for (size_t k = 0; k < n; ++k)
+    for (int c = 0; c < 2; ++c)
+    {
+      lo[c] = std::min(lo[c], control[3 * k + (c == 0 ? u : w)]);
+      hi[c] = std::max(hi[c], control[3 * k + (c == 0 ? u : w)]);
+    }
+  const double size = 560.0, margin = 20.0;
+  const double scale = (size - 2 * margin) / std::max({hi[0] - lo[0], hi[1] - lo[1], 1e-300});
+  auto x = [&](const double *p) { return margin + (p[u] - lo[0]) * scale; };
+  auto y = [&](const double *p) { return size - margin - (p[w] - lo[1]) * scale; };
+  auto polyline = [&](FILE *f, const double *p, size_t count, const char *style)
+  {
+    std::fprintf(f, "<polyline fill=\"none\" %s points=\"", style);
+    for (size_t k = 0; k < count; ++k)
+      std::fprintf(f, "%s%.2f,%.2f", k ? " " : "", x(p + 3 * k), y(p + 3 * k));
+    std::fprintf(f, "\"/>\n");
+  };
+  return WriteFile(path, error,
+                   [&](FILE *f)
+                   {
+                     std::fprintf(f,
+                                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%g\" height=\"%g\">\n"
+                                  "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
+                                  size, size);
+                     polyline(f, control, n, "stroke=\"#999\" stroke-width=\"1\" stroke-dasharray=\"4 3\"");
+                     polyline(f, samples.data(), samples.size() / 3, "stroke=\"#2a6fb0\" stroke-width=\"2\"");
+                     for (size_t k = 0; k + 2 < data.size(); k += 3)
+                       std::fprintf(f, "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"3\" fill=\"#d0502a\"/>\n", x(&data[k]),
+                                    y(&data[k]));
+                     std::fprintf(f, "</svg>\n");
+                   });
+}
+
+int RunCurve(const std::string &input, const std::string &prefix, int axis, int level)
+{
+  std::string error, name = input.empty() ? "trefoil (built in)" : input;
+  std::vector<Row> rows;
+  if (input.empty())
+    rows = Trefoil();
+  else if (!ReadRows(input, rows, error))
+    return Fail(error);
+  std::vector<double> data;
+  for (const Row &row : rows)
+  {
+    if (row.values.size() != 3)
+      return Fail(Where(name, row.line) + ": a point is three numbers x y z, this line has " +
+                  std::to_string(row.values.size()));
+    data.insert(data.end(), row.values.begin(), row.values.end());
+  }
+  const size_t n = rows.size();
+  if (n < 4)
+    return Fail(name + ": " + std::to_string(n) + " points; a cubic curve takes at least 4");
+  const std::vector<double> knots = UniformKnots(n);
+  const RKMPolyMathCubicBSplineCurve curve(static_cast<long>(n), data.data(), knots.data(), 1);
+  if (curve.GetNbControlPoints() == 0)
+    return Fail(name + ": no curve passes through these points");
+  double worst = 0;
+  for (size_t i = 0; i < n; ++i)
+  {
+    RKMMathPoint p;
+    // The Greville abscissa of point i: the mean of knots i − 2, i − 1, i, each clamped to the ends.
+    auto knot = [&](long k) { return static_cast<double>(std::min(std::max(k, 0L), static_cast<long>(n) - 3)); };
+    const long li = static_cast<long>(i);
+    curve.Evaluate((knot(li - 2) + knot(li - 1) + knot(li)) / 3.0, p);
+    worst = std::max(worst, p.DistanceTo(RKMMathPoint(data[3 * i], data[3 * i + 1], data[3 * i + 2])));
+  }
+  std::vector<double> samples;
+  const size_t count = (n - 3) * static_cast<size_t>(level) + 1;
+  for (size_t k = 0; k < count; ++k)
+  {
+    RKMMathPoint p;
+    curve.Evaluate(static_cast<double>(k) / level, p);
+    samples.insert(samples.end(), {p.x, p.y, p.z});
+  }
+  std::printf("curve: %s, %zu points, %zu spans, %zu samples; farthest from a point: %.3g\n", name.c_str(), n, n - 3,
+              count, worst);
+  std::string base;
+  if (!OutputBase(prefix, "bspline_curve", base, error))
+    return Fail(error);
+  const double *control = curve.GetControlPoints();
+  const bool written =
+      WriteFile(base + ".obj", error,
+                [&](FILE *f)
+                {
+                  std::fprintf(f, "# cubic B-spline curve through %s\no curve\n", name.c_str());
+                  for (size_t k = 0; k < count; ++k)
+                    PutVertex(f, "v", &samples[3 * k]);
+                  std::fprintf(f, "l");
+                  for (size_t k = 1; k <= count; ++k)
+                    std::fprintf(f, " %zu", k);
+                  std::fprintf(f, "\no control_polygon\n");
+                  for (size_t k = 0; k < n; ++k)
+                    PutVertex(f, "v", control + 3 * k);
+                  std::fprintf(f, "l");
+                  for (size_t k = 1; k <= n; ++k)
+                    std::fprintf(f, " %zu", count + k);
+                  std::fprintf(f, "\n");
+                }) &&
+      WriteCurveSvg(base + ".svg", data, control, n, samples, axis, error);
+  if (!written)
+    return Fail(error);
+  std::printf("wrote %s.obj and %s.svg (seen along %c)\n", base.c_str(), base.c_str(), 'x' + axis);
+  return 0;
+}
+
+int RunGrid(const std::string &input, const std::string &prefix, int axis, int level)
+{
+  std::string error, name = input.empty() ? "height field (built in)" : input;
+  std::vector<Row> rows;
+  if (input.empty())
+    rows = HeightField();
+  else if (!ReadRows(input, rows, error))
+    return Fail(error);
+  if (rows.empty())
+    return Fail(name + ": no rows");
+  const size_t width = rows.front().values.size();
+  std::vector<double> data;
+  for (const Row &row : rows)
+  {
+    if (row.values.size() % 3 != 0)
+      return Fail(Where(name, row.line) + ": a row is points of three numbers x y z, this line has " +
+                  std::to_string(row.values.size()) + " numbers");
+    if (row.values.size() != width)
+      return Fail(Where(name, row.line) + ": a ragged grid: this row has " + std::to_string(row.values.size() / 3) +
+                  " points, the first " + std::to_string(width / 3));
+    data.insert(data.end(), row.values.begin(), row.values.end());
+  }
+  const size_t nu = width / 3, nv = rows.size();
+  if (nu < 4 || nv < 4)
+    return Fail(name + ": a " + std::to_string(nu) + " x " + std::to_string(nv) +
+                " grid; a bicubic surface takes at least 4 x 4 points");
+  const std::vector<double> uKnots = UniformKnots(nu), vKnots = UniformKnots(nv);
+  const RKMPolyMathCubicBSplineSurface surface(static_cast<long>(nu), static_cast<long>(nv), data.data(),
+                                               uKnots.data(), vKnots.data(), 1);
+  if (surface.GetNbU() == 0)
+    return Fail(name + ": no surface passes through these points");
+  // Samples on a grid of level steps a span each way, with their normals.
+  const size_t su = (nu - 3) * static_cast<size_t>(level) + 1, sv = (nv - 3) * static_cast<size_t>(level) + 1;
+  std::vector<Vec> vertices, normals;
+  for (size_t j = 0; j < sv; ++j)
+    for (size_t i = 0; i < su; ++i)
+    {
+      RKMMathPoint p;
+      RKMMathVector nrm;
+      surface.Evaluate(static_cast<double>(i) / level, static_cast<double>(j) / level, p, nrm);
+      vertices.push_back({p.x, p.y, p.z});
+      normals.push_back({nrm.x, nrm.y, nrm.z});
+    }
+  auto grid = [](size_t cu, size_t cv)
+  {
+    std::vector<std::array<int, 3>> triangles;
+    for (size_t j = 0; j + 1 < cv; ++j)
+      for (size_t i = 0; i + 1 < cu; ++i)
+      {
+        const int a = static_cast<int>(j * cu + i), b = a + 1, c = a + static_cast<int>(cu), d = c + 1;
+        triangles.push_back({a, b, d});
+        triangles.push_back({a, d, c});
+      }
+    return triangles;
+  };
+  const std::vector<std::array<int, 3>> triangles = grid(su, sv), dataTriangles = grid(nu, nv);
+  std::vector<Vec> dataVertices;
+  for (size_t k = 0; k < nu * nv; ++k)
+    dataVertices.push_back({data[3 * k], data[3 * k + 1], data[3 * k + 2]});
+  std::printf("surface: %s, %zu x %zu points, %zu x %zu patches, %zu samples\n", name.c_str(), nu, nv, nu - 3, nv - 3,
+              vertices.size());
+  std::string base;
+  if (!OutputBase(prefix, "bspline_surface", base, error))
+    return Fail(error);
+  std::vector<Panel> panels(2);
+  panels[0] = {&dataVertices, &dataTriangles, ShadingNormals(dataVertices, dataTriangles, nullptr),
+               "grid: " + std::to_string(nu) + " x " + std::to_string(nv) + " points"};
+  panels[1] = {&vertices, &triangles, ShadingNormals(vertices, triangles, &normals),
+               "B-spline surface through them, " + std::to_string(level) + " samples a span"};
+  const double *control = surface.GetControlPoints();
+  const bool written =
+      WriteFile(base + ".obj", error,
+                [&](FILE *f)
+                {
+                  std::fprintf(f, "# bicubic B-spline surface through %s: positions and normals\no surface\n",
+                               name.c_str());
+                  for (const Vec &v : vertices)
+                    PutVertex(f, "v", v.data());
+                  for (const Vec &v : normals)
+                    PutVertex(f, "vn", v.data());
+                  for (const auto &t : triangles)
+                    std::fprintf(f, "f %d//%d %d//%d %d//%d\n", t[0] + 1, t[0] + 1, t[1] + 1, t[1] + 1, t[2] + 1,
+                                 t[2] + 1);
+                  std::fprintf(f, "o control_net\n");
+                  for (size_t k = 0; k < nu * nv; ++k)
+                    PutVertex(f, "v", control + 3 * k);
+                  const size_t first = vertices.size() + 1;
+                  for (size_t j = 0; j < nv; ++j)
+                    for (size_t i = 0; i < nu; ++i)
+                    {
+                      if (i + 1 < nu)
+                        std::fprintf(f, "l %zu %zu\n", first + j * nu + i, first + j * nu + i + 1);
+                      if (j + 1 < nv)
+                        std::fprintf(f, "l %zu %zu\n", first + j * nu + i, first + (j + 1) * nu + i);
+                    }
+                }) &&
+      WriteSvg(base + ".svg", panels, axis, error);
+  if (!written)
+    return Fail(error);
+  std::printf("wrote %s.obj and %s.svg (seen along %c)\n", base.c_str(), base.c_str(), 'x' + axis);
+  return 0;
+}
+
 int Run(int argc, char **argv)
 {
   const auto start = std::chrono::steady_clock::now();
-  int level = 4, axis = 2;
-  std::string prefix = "pn", input;
+  int level = 0, axis = 2;
+  std::string prefix, input;
+  enum
+  {
+    Mesh,
+    Curve,
+    Grid
+  } mode = Mesh;
   for (int i = 1; i < argc; ++i)
   {
     const std::string arg = argv[i];
@@ -424,15 +785,26 @@ int Run(int argc, char **argv)
     }
     else if (arg == "--out" && i + 1 < argc)
       prefix = argv[++i];
+    else if (arg == "--curve")
+      mode = Curve;
+    else if (arg == "--grid")
+      mode = Grid;
     else if ((!arg.empty() && arg[0] == '-') || !input.empty())
     {
-      Fail(arg[0] == '-' ? "unknown option or missing value '" + arg + "'" : "give one mesh at most");
+      Fail(arg[0] == '-' ? "unknown option or missing value '" + arg + "'" : "give one input file at most");
       Usage(stderr);
       return 1;
     }
     else
       input = arg;
   }
+
+  if (mode == Curve)
+    return RunCurve(input, prefix, axis, level > 0 ? level : 16);
+  if (mode == Grid)
+    return RunGrid(input, prefix, axis, level > 0 ? level : 8);
+  if (level == 0)
+    level = 4;
 
   std::string error;
   rkmclash::Mesh mesh;
@@ -465,13 +837,9 @@ int Run(int argc, char **argv)
               smooth.triangles.size());
 
   phase = std::chrono::steady_clock::now();
-  std::string base = prefix.empty() ? "pn" : prefix;
-  std::error_code ec;
-  if (base.back() == '/' || std::filesystem::is_directory(base, ec))
-    base = (std::filesystem::path(base) / "pn").string();
-  const std::filesystem::path folder = std::filesystem::path(base).parent_path();
-  if (!folder.empty() && !std::filesystem::is_directory(folder, ec) && !std::filesystem::create_directories(folder, ec))
-    return Fail(folder.string() + ": the folder cannot be made: " + ec.message());
+  std::string base;
+  if (!OutputBase(prefix, "pn", base, error))
+    return Fail(error);
   const std::string objPath = base + ".obj", svgPath = base + ".svg";
   std::vector<Panel> panels(2);
   panels[0] = {&mesh.vertices, &mesh.triangles, ShadingNormals(mesh.vertices, mesh.triangles, nullptr),
