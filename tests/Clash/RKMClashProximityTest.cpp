@@ -251,6 +251,35 @@ TEST(RKMClashProximity, RandomPlacementsMatchBruteForce)
   EXPECT_GT(touching, 3);
 }
 
+// Two large triangles, a wall 40 across, tilted at random near the lumpy sphere (fixed printed seeds):
+// the walks bound the wall's leaf against the sphere's nodes by the wall's plane, and must still find
+// what brute force finds, near the plane and in its corners.
+TEST(RKMClashProximity, LargeTrianglesNearAFineMeshMatchBruteForce)
+{
+  Mesh wall;
+  wall.name = "wall";
+  wall.vertices = {{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}};
+  wall.triangles = {{0, 1, 2}, {0, 2, 3}};
+  for (unsigned seed = 1; seed <= 12; ++seed)
+  {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> tilt(-30.0, 30.0), height(1.3, 2.5), slide(-19.0, 19.0);
+    const double d = 0.6;
+    const std::vector<PlacedMesh> meshes = {
+        {wall, MakePlacement(slide(random), slide(random), -height(random), tilt(random), tilt(random), 0)},
+        {Lumpy(), MakePlacement(0, 0, 0, tilt(random), tilt(random), tilt(random))}};
+    const ClashReport report = Proximity(meshes, d, 1 + static_cast<int>(seed % 2));
+    const Brute brute = BruteForce(meshes, d);
+    if (report.proximity.empty())
+    {
+      EXPECT_GT(brute.minimum, d);
+      continue;
+    }
+    ExpectMatches(report.proximity[0], brute, d);
+  }
+}
+
 // A clearance must be a finite distance, not negative; one larger than the scene reaches every pair,
 // all counted, the first ones kept up to the cap in the walk's order whatever the threads.
 TEST(RKMClashProximity, BadClearancesAndTheCap)

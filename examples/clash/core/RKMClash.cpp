@@ -102,11 +102,37 @@ struct TriangleBox
 
 /// A mesh's triangles in the order its leaves take them (along a curve that keeps neighbours in
 /// space together), a few consecutive ones per leaf, with their boxes in the same order.
+/// A triangle's unit normal u (0 for a triangle whose normal is too short to turn into one) and the
+/// least and greatest of u·v over its vertices v, in scene coordinates: along u, the triangle lies
+/// within [lo, hi], whatever the rounding of u.
+struct TrianglePlane
+{
+  double u[3], lo, hi;
+};
+
 struct LeafOrder
 {
   std::vector<int> triangles;
   std::vector<TriangleBox> boxes;
+  /// For the proximity query only.
+  std::vector<TrianglePlane> planes;
 };
+
+TrianglePlane PlaneOf(const RKMMathPoint &p, const RKMMathPoint &q, const RKMMathPoint &r)
+{
+  const RKMMathVector normal = (q - p) ^ (r - p);
+  const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+  // Below that the squares lose bits and the quotient's length may be off by more than rounding.
+  const double inverse = length > 1e-100 && std::isfinite(length) ? 1 / length : 0.0;
+  TrianglePlane out{{normal.x * inverse, normal.y * inverse, normal.z * inverse}, HUGE_VAL, -HUGE_VAL};
+  for (const RKMMathPoint *v : {&p, &q, &r})
+  {
+    const double along = out.u[0] * v->x + out.u[1] * v->y + out.u[2] * v->z;
+    out.lo = std::min(out.lo, along);
+    out.hi = std::max(out.hi, along);
+  }
+  return out;
+}
 
 RKMMathPoint ToPoint(const std::array<double, 3> &v)
 {
@@ -137,9 +163,17 @@ struct Scene
 
   std::array<double, 3> ToPlaced(const RKMMathPoint &p) const
   {
-    return {std::ldexp(p.x + origin.x, exponent), std::ldexp(p.y + origin.y, exponent),
-            std::ldexp(p.z + origin.z, exponent)};
+    return {ToPlaced(p.x + origin.x), ToPlaced(p.y + origin.y), ToPlaced(p.z + origin.z)};
   }
+  // A length or coordinate times 2^exponent. The product by that power of two, when it is a double, is
+  // rounded once as ldexp's result is, hence equal to it, and costs no call: the walk within the
+  // clearance scales millions of values.
+  double ToPlaced(double v) const
+  {
+    return exponent >= -1074 && exponent <= 1023 ? v * scale : std::ldexp(v, exponent);
+  }
+  // 2^exponent where a double holds it; set with the exponent.
+  double scale = 1.0;
 };
 
 // The origin for an empty box.
@@ -250,6 +284,8 @@ bool MakeScene(const std::vector<PlacedMesh> &meshes, bool gridded, Scene &scene
   }
   if (largest > 0)
     std::frexp(largest, &scene.exponent);
+  if (scene.exponent >= -1074 && scene.exponent <= 1023)
+    scene.scale = std::ldexp(1.0, scene.exponent);
   for (auto &pts : scene.coordinates)
     for (RKMMathPoint &p : pts)
     {
@@ -621,6 +657,7 @@ public:
   }
 
   void Walk(const NodePair &pair) { Descend(*pair.first, *pair.second); }
+  const double *Offset() const { return m_offset; }
   bool Keeps(const NodePair &pair) { return Filter(*pair.first, *pair.second); }
   // The pairs of children the walk goes on to from a pair that passed the filter and is not two
   // leaves, those the filter keeps, in the walk's order. May throw std::bad_alloc.
@@ -649,6 +686,99 @@ protected:
 
   double m_offset[3];
   double m_slack;
+};
+
+// A lower bound of the squared distance between a box of the first tree and one of the second moved
+// into its frame by the offset, each gap along an axis shrunk by the frames' slack. A translation keeps
+// the boxes aligned, so this is their Euclidean distance; the library's placed distance treats them as
+// oriented boxes and answers only their largest gap along one axis, which prunes less and, measured
+// in the minimum walk on the bunny, takes two to three times as long. The bounds are finite: scene
+// coordinates lie within [-2, 2].
+double SquareGap(const RKMPolyBoxf &a, const RKMPolyBoxf &b, const double *offset, double slack)
+{
+  const double alo[3] = {a.GetXMin(), a.GetYMin(), a.GetZMin()}, ahi[3] = {a.GetXMax(), a.GetYMax(), a.GetZMax()};
+  const double blo[3] = {b.GetXMin(), b.GetYMin(), b.GetZMin()}, bhi[3] = {b.GetXMax(), b.GetYMax(), b.GetZMax()};
+  double s = 0.0;
+  for (int k = 0; k < 3; ++k)
+  {
+    const double g = std::max({0.0, blo[k] + offset[k] - ahi[k] - slack, alo[k] - (bhi[k] + offset[k]) - slack});
+    s += g * g;
+  }
+  return s;
+}
+
+// Scene coordinates lie within [-2, 2]: a projection on a unit vector, a box's centre and half size
+// moved by its frame's centre are off by at most a few units of 2^-51 each; this covers their sum.
+constexpr double kPlaneSlack = 256 * DBL_EPSILON;
+
+// The proximity walks' lower bound of the distance of two nodes. Where one is a leaf and the other
+// not, the triangles of the leaf bound it better than the leaf's box: a few large triangles (the
+// buildings' walls and roofs, tens of units long) have boxes that take in most of a smaller mesh
+// nearby, whose whole tree would then be walked against them. Each triangle's own box and its plane
+// (the separating axis along its normal) each give a lower bound; the leaf's is the least over its
+// triangles.
+class NearPairWalk : public SharedPairWalk
+{
+public:
+  NearPairWalk(const LeafOrder &leavesA, const LeafOrder &leavesB, const RKMMathPoint &centreA,
+               const RKMMathPoint &centreB, const RKMBVHNodeConst &rootA, const RKMBVHNodeConst &rootB)
+      : SharedPairWalk(centreA, centreB, rootA, rootB), m_leavesA(leavesA), m_leavesB(leavesB),
+        m_centres{{centreA.x, centreA.y, centreA.z}, {centreB.x, centreB.y, centreB.z}}
+  {
+  }
+
+protected:
+  // A lower bound of the squared distance between the triangles under a and those under b. The box gap
+  // alone when it is beyond `limit`, or when both or neither are leaves.
+  double NodeSquareGap(RKMBVHNodeConst &a, RKMBVHNodeConst &b, double limit) const
+  {
+    const RKMPolyBoxf &ba = BoxOf(a), &bb = BoxOf(b);
+    const double gap = SquareGap(ba, bb, m_offset, m_slack);
+    const bool leafA = a.GetNbChildren() == 0, leafB = b.GetNbChildren() == 0;
+    if (gap > limit || leafA == leafB)
+      return gap;
+    const RKMBVHAttribute *attribute = (leafA ? a : b).GetAttribute();
+    if (!attribute)
+      return gap;
+    const auto &leaf = *static_cast<const TriangleAttribute *>(attribute);
+    return std::max(gap, LeafSquareGap(leafA ? m_leavesA : m_leavesB, leaf, leafA ? bb : ba, m_centres[leafA ? 1 : 0]));
+  }
+
+  const LeafOrder &m_leavesA, &m_leavesB;
+
+private:
+  // The least over the leaf's triangles of their lower bounds against the box (in its tree's frame,
+  // whose centre is `centre`).
+  static double LeafSquareGap(const LeafOrder &order, const TriangleAttribute &leaf, const RKMPolyBoxf &box,
+                              const double *centre)
+  {
+    const double lo[3] = {box.GetXMin() + centre[0], box.GetYMin() + centre[1], box.GetZMin() + centre[2]};
+    const double hi[3] = {box.GetXMax() + centre[0], box.GetYMax() + centre[1], box.GetZMax() + centre[2]};
+    const double mid[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+    const double half[3] = {(hi[0] - lo[0]) / 2, (hi[1] - lo[1]) / 2, (hi[2] - lo[2]) / 2};
+    double least = HUGE_VAL;
+    for (int i = leaf.first; i < leaf.first + leaf.count; ++i)
+    {
+      const TriangleBox &t = order.boxes[static_cast<size_t>(i)];
+      const TrianglePlane &p = order.planes[static_cast<size_t>(i)];
+      double s = 0.0;
+      for (int k = 0; k < 3; ++k)
+      {
+        const double g = std::max({0.0, lo[k] - t.hi[k] - kPlaneSlack, t.lo[k] - hi[k] - kPlaneSlack});
+        s += g * g;
+      }
+      const double centre = p.u[0] * mid[0] + p.u[1] * mid[1] + p.u[2] * mid[2];
+      const double radius = std::fabs(p.u[0]) * half[0] + std::fabs(p.u[1]) * half[1] + std::fabs(p.u[2]) * half[2];
+      // The unit normal's length is within a few units of 2^-53 of 1: the gap along it is shrunk by
+      // more than that.
+      const double g = std::max({0.0, centre - radius - p.hi - kPlaneSlack, p.lo - centre - radius - kPlaneSlack}) *
+                       (1 - 8 * DBL_EPSILON);
+      least = std::min(least, std::max(s, g * g));
+    }
+    return least;
+  }
+
+  double m_centres[2][3];
 };
 
 // The walk of the clash query: the filter is a compare of float boxes, with the frames' slack.
@@ -759,11 +889,12 @@ std::uint64_t SpreadBits(std::uint64_t v)
 }
 
 // The mesh's triangles ordered along a space-filling curve through their box centres, with their
-// exact boxes. May throw std::bad_alloc.
-void OrderLeaves(const Mesh &mesh, const std::vector<RKMMathPoint> &pts, LeafOrder &order)
+// exact boxes and, when asked, their planes. May throw std::bad_alloc.
+void OrderLeaves(const Mesh &mesh, const std::vector<RKMMathPoint> &pts, bool planes, LeafOrder &order)
 {
   const size_t n = mesh.triangles.size();
   std::vector<TriangleBox> boxes(n);
+  std::vector<TrianglePlane> planeOf(planes ? n : 0);
   double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
   for (size_t i = 0; i < n; ++i)
   {
@@ -778,6 +909,8 @@ void OrderLeaves(const Mesh &mesh, const std::vector<RKMMathPoint> &pts, LeafOrd
       lo[a] = std::min(lo[a], boxes[i].lo[a]);
       hi[a] = std::max(hi[a], boxes[i].hi[a]);
     }
+    if (planes)
+      planeOf[i] = PlaneOf(*v[0], *v[1], *v[2]);
   }
   std::vector<std::pair<std::uint64_t, int>> keys(n);
   for (size_t i = 0; i < n; ++i)
@@ -799,6 +932,9 @@ void OrderLeaves(const Mesh &mesh, const std::vector<RKMMathPoint> &pts, LeafOrd
     order.triangles[i] = keys[i].second;
     order.boxes[i] = boxes[static_cast<size_t>(keys[i].second)];
   }
+  order.planes.resize(planeOf.size());
+  for (size_t i = 0; i < planeOf.size(); ++i)
+    order.planes[i] = planeOf[static_cast<size_t>(keys[i].second)];
 }
 
 // One tree per mesh over leaves of a few consecutive triangles of its LeafOrder, each leaf's box the
@@ -807,9 +943,10 @@ void OrderLeaves(const Mesh &mesh, const std::vector<RKMMathPoint> &pts, LeafOrd
 // the leaf test reads. Empty with the builder's (or E_OUTOFMEMORY) in hr when it cannot be made. May
 // throw std::bad_alloc.
 RKMRef<RKMBVHTree> BuildTree(const Mesh &mesh, const std::vector<RKMMathPoint> &pts, const RKMMathPoint &centre,
-                             RKMBVHTreeBuilder::SpatialOptimization strategy, LeafOrder &order, HRESULT &hr)
+                             RKMBVHTreeBuilder::SpatialOptimization strategy, bool planes, LeafOrder &order,
+                             HRESULT &hr)
 {
-  OrderLeaves(mesh, pts, order);
+  OrderLeaves(mesh, pts, planes, order);
   OwnedLeaves leaves;
   hr = E_OUTOFMEMORY;
   const double c[3] = {centre.x, centre.y, centre.z};
@@ -1010,25 +1147,6 @@ void Corners(const Scene &scene, const std::vector<PlacedMesh> &meshes, int obje
     out[k] = c[static_cast<size_t>(t[k])];
 }
 
-// A lower bound of the squared distance between a box of the first tree and one of the second moved
-// into its frame by the offset, each gap along an axis shrunk by the frames' slack. A translation keeps
-// the boxes aligned, so this is their Euclidean distance; the library's placed distance treats them as
-// oriented boxes and answers only their largest gap along one axis, which prunes less and, measured
-// in the minimum walk on the bunny, takes two to three times as long. The bounds are finite: scene
-// coordinates lie within [-2, 2].
-double SquareGap(const RKMPolyBoxf &a, const RKMPolyBoxf &b, const double *offset, double slack)
-{
-  const double alo[3] = {a.GetXMin(), a.GetYMin(), a.GetZMin()}, ahi[3] = {a.GetXMax(), a.GetYMax(), a.GetZMax()};
-  const double blo[3] = {b.GetXMin(), b.GetYMin(), b.GetZMin()}, bhi[3] = {b.GetXMax(), b.GetYMax(), b.GetZMax()};
-  double s = 0.0;
-  for (int k = 0; k < 3; ++k)
-  {
-    const double g = std::max({0.0, blo[k] + offset[k] - ahi[k] - slack, alo[k] - (bhi[k] + offset[k]) - slack});
-    s += g * g;
-  }
-  return s;
-}
-
 // The triangle pairs within the clearance found by one walk of a piece of the roots' pairs, and how
 // many of them it may keep.
 struct WithinPiece
@@ -1041,15 +1159,15 @@ struct WithinPiece
 };
 
 // The walk that finds every triangle pair within the clearance (`reach`, scene units).
-class WithinWalk : public SharedPairWalk
+class WithinWalk : public NearPairWalk
 {
 public:
   WithinWalk(const Scene &scene, const std::vector<PlacedMesh> &meshes, int a, int b, const LeafOrder &leavesA,
              const LeafOrder &leavesB, const RKMMathPoint &centreA, const RKMMathPoint &centreB,
              const RKMBVHNodeConst &rootA, const RKMBVHNodeConst &rootB, double reach)
-      : SharedPairWalk(centreA, centreB, rootA, rootB), m_scene(scene), m_meshes(meshes), m_a(a), m_b(b),
-        m_leavesA(leavesA), m_leavesB(leavesB), m_translation(m_offset[0], m_offset[1], m_offset[2]),
-        m_tolerance(reach + m_slack), m_maxSq(reach * reach),
+      : NearPairWalk(leavesA, leavesB, centreA, centreB, rootA, rootB), m_scene(scene), m_meshes(meshes), m_a(a),
+        m_b(b),
+        m_nodeReach((reach + m_slack) * (reach + m_slack) * (1 + 8 * DBL_EPSILON)), m_maxSq(reach * reach),
         m_boxReach((reach + kSmallLength) * (reach + kSmallLength)), m_accelerator(ContactTolerance())
   {
   }
@@ -1057,12 +1175,15 @@ public:
   WithinPiece *out = nullptr;
 
 protected:
-  // The first volume grown by the clearance, and by the slack for the offset's rounding. (Measured
-  // against GetSquareMinimumDistance ≤ d², the same test in effect, this one is about a tenth faster.)
+  // The distance of the two boxes, the second moved into the first one's frame, at most the clearance:
+  // GetSquareMinimumDistance ≤ d² for boxes that a translation keeps aligned, without placing the
+  // second as an oriented box under a general transformation (BVOverLapOnePos with tolerance d, which
+  // does, took half of the query on the armadillo at 0.1%). Each gap is shrunk by the frames' slack
+  // and the limit is grown by it and by the rounding of the three squares, so that rounding keeps a
+  // pair rather than drops it.
   unsigned char Filter(RKMBVHNodeConst &a, RKMBVHNodeConst &b) override
   {
-    return !failed && RKMPolyBVBVOperations::BVOverLapOnePos(a.GetFirstBoundingVolume(), b.GetFirstBoundingVolume(),
-                                                             m_translation, m_tolerance);
+    return !failed && NodeSquareGap(a, b, m_nodeReach) <= m_nodeReach;
   }
   HRESULT ProcessLeafNodes(RKMBVHNodeConst &a, RKMBVHNodeConst &b) override
   {
@@ -1094,7 +1215,7 @@ protected:
           out->greatest = std::max(out->greatest, d2);
           if (out->pairs.size() < out->cap)
             out->pairs.push_back({{triangleA, triangleB},
-                                  std::ldexp(std::sqrt(d2), m_scene.exponent),
+                                  m_scene.ToPlaced(std::sqrt(d2)),
                                   m_scene.ToPlaced(p1),
                                   m_scene.ToPlaced(p2)});
         }
@@ -1111,9 +1232,7 @@ private:
   const Scene &m_scene;
   const std::vector<PlacedMesh> &m_meshes;
   int m_a, m_b;
-  const LeafOrder &m_leavesA, &m_leavesB;
-  RKMMathVector m_translation;
-  double m_tolerance, m_maxSq, m_boxReach;
+  double m_nodeReach, m_maxSq, m_boxReach;
   RKMPolyMathGeoUtil::FastTriangleContactAccelerator m_accelerator;
 };
 
@@ -1148,19 +1267,72 @@ void Lower(std::atomic<double> &bound, double value)
 // bound is beyond it. The walk keeps what comes within a small margin of the bound: the pairs that
 // tie with the nearest, or that differ from it by rounding alone, are then all measured, whatever the
 // order the threads found them in, and the least of them is the same on every run.
-class MinimumWalk : public SharedPairWalk
+class MinimumWalk : public NearPairWalk
 {
 public:
   MinimumWalk(const Scene &scene, const std::vector<PlacedMesh> &meshes, int a, int b, const LeafOrder &leavesA,
               const LeafOrder &leavesB, const RKMMathPoint &centreA, const RKMMathPoint &centreB,
               const RKMBVHNodeConst &rootA, const RKMBVHNodeConst &rootB, std::atomic<double> &bound)
-      : SharedPairWalk(centreA, centreB, rootA, rootB), m_scene(scene), m_meshes(meshes), m_a(a), m_b(b),
-        m_leavesA(leavesA), m_leavesB(leavesB), m_margin(m_slack + kSmallLength), m_bound(bound),
+      : NearPairWalk(leavesA, leavesB, centreA, centreB, rootA, rootB), m_scene(scene), m_meshes(meshes), m_a(a),
+        m_b(b), m_margin(m_slack + kSmallLength), m_bound(bound),
         m_accelerator(ContactTolerance())
   {
   }
   long measured = 0;
   Nearest nearest;
+
+  // Branch and bound from a pair of nodes, best first: the pairs waiting are taken in increasing order
+  // of their box gap (then of the distance of their box centres), so that no pair is opened whose gap
+  // is beyond the minimum, and the walk ends when the least gap waiting is. Before it, one dive from
+  // the pair to a pair of leaves, each step to the child pair of least gap and centre distance, and the
+  // leaves' triangles measured, give the bound a near value that keeps the leaf tests few. Pairs of
+  // leaves go to the library's descent.
+  void Search(const NodePair &root)
+  {
+    try
+    {
+      Waiting w{root.first, root.second, LowerBound(*root.first, *root.second), 0.0};
+      for (;;)
+      {
+        if (w.a->GetNbChildren() == 0 && w.b->GetNbChildren() == 0)
+        {
+          Descend(*w.a, *w.b);
+          break;
+        }
+        m_open.clear();
+        Open(w);
+        if (m_open.empty())
+          break;
+        w = *std::min_element(m_open.begin(), m_open.end(), Nearer);
+      }
+      m_heap.clear();
+      m_heap.push_back({root.first, root.second, LowerBound(*root.first, *root.second), 0.0});
+      while (!m_heap.empty() && !failed)
+      {
+        std::pop_heap(m_heap.begin(), m_heap.end(), Farther);
+        w = m_heap.back();
+        m_heap.pop_back();
+        if (w.gap > Reach())
+          break;
+        if (w.a->GetNbChildren() == 0 && w.b->GetNbChildren() == 0)
+        {
+          Descend(*w.a, *w.b);
+          continue;
+        }
+        m_open.clear();
+        Open(w);
+        for (const Waiting &o : m_open)
+        {
+          m_heap.push_back(o);
+          std::push_heap(m_heap.begin(), m_heap.end(), Farther);
+        }
+      }
+    }
+    catch (const std::bad_alloc &)
+    {
+      Fail();
+    }
+  }
 
 protected:
   unsigned char Filter(RKMBVHNodeConst &a, RKMBVHNodeConst &b) override
@@ -1200,9 +1372,48 @@ protected:
   }
 
 private:
-  double LowerBound(RKMBVHNodeConst &a, RKMBVHNodeConst &b) const
+  struct Waiting
   {
-    return SquareGap(BoxOf(a), BoxOf(b), m_offset, m_slack);
+    RKMBVHNodeConst *a, *b;
+    double gap, centres;
+  };
+  static bool Nearer(const Waiting &p, const Waiting &q)
+  {
+    return p.gap < q.gap || (p.gap == q.gap && p.centres < q.centres);
+  }
+  static bool Farther(const Waiting &p, const Waiting &q) { return Nearer(q, p); }
+
+  // The child pairs of w within reach, into m_open; the larger box opens, as in the walk's Choose.
+  void Open(const Waiting &w)
+  {
+    RKMBVHNodeConst &a = *w.a, &b = *w.b;
+    const bool leafA = a.GetNbChildren() == 0, leafB = b.GetNbChildren() == 0;
+    const int choice = leafA || leafB ? ChooseBoth : Choose(a, b);
+    const bool openA = !leafA && choice != ChooseSecond, openB = !leafB && choice != ChooseFirst;
+    const RKMListPtrRKMBVHNodeConst &ca = a.GetChildren(), &cb = b.GetChildren();
+    const double reach = Reach();
+    for (int i = 1; i <= (openA ? ca.Size() : 1); ++i)
+      for (int j = 1; j <= (openB ? cb.Size() : 1); ++j)
+      {
+        RKMBVHNodeConst *x = openA ? ca[i] : &a, *y = openB ? cb[j] : &b;
+        if (!x || !y)
+          continue;
+        const double gap = NodeSquareGap(*x, *y, reach);
+        if (gap <= reach)
+          m_open.push_back({x, y, gap, SquareCentreDistance(BoxOf(*x), BoxOf(*y))});
+      }
+  }
+
+  double LowerBound(RKMBVHNodeConst &a, RKMBVHNodeConst &b) { return NodeSquareGap(a, b, Reach()); }
+  // Four times the squared distance of the boxes' centres, the second moved by the offset: an order,
+  // not a bound.
+  double SquareCentreDistance(const RKMPolyBoxf &a, const RKMPolyBoxf &b) const
+  {
+    const double c[3] = {
+        (static_cast<double>(b.GetXMin()) + b.GetXMax()) - (static_cast<double>(a.GetXMin()) + a.GetXMax()) + 2 * m_offset[0],
+        (static_cast<double>(b.GetYMin()) + b.GetYMax()) - (static_cast<double>(a.GetYMin()) + a.GetYMax()) + 2 * m_offset[1],
+        (static_cast<double>(b.GetZMin()) + b.GetZMax()) - (static_cast<double>(a.GetZMin()) + a.GetZMax()) + 2 * m_offset[2]};
+    return c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
   }
   // The squared distance within which a pair may still hold the nearest: the bound and the margin.
   double Reach()
@@ -1220,41 +1431,12 @@ private:
   const Scene &m_scene;
   const std::vector<PlacedMesh> &m_meshes;
   int m_a, m_b;
-  const LeafOrder &m_leavesA, &m_leavesB;
   double m_margin;
   std::atomic<double> &m_bound;
   double m_seen = -1.0, m_reach = 0.0;
   RKMPolyMathGeoUtil::FastTriangleContactAccelerator m_accelerator;
+  std::vector<Waiting> m_open, m_heap;
 };
-
-// An upper bound of the squared distance of two meshes from vertices of their triangles: from the
-// vertex of a nearest to the centre of b, the nearest vertex of b, the nearest of a to that, and so on.
-double VertexSeed(const Scene &scene, const std::vector<PlacedMesh> &meshes, int a, int b, const RKMMathPoint &centreB)
-{
-  auto nearestTo = [&](int object, const RKMMathPoint &p) {
-    const auto &c = scene.coordinates[static_cast<size_t>(object)];
-    RKMMathPoint best = p;
-    double bestSq = HUGE_VAL;
-    for (const auto &t : meshes[static_cast<size_t>(object)].mesh.triangles)
-      for (int k : t)
-      {
-        const double s = c[static_cast<size_t>(k)].SquareDistanceTo(p);
-        if (s < bestSq)
-        {
-          bestSq = s;
-          best = c[static_cast<size_t>(k)];
-        }
-      }
-    return best;
-  };
-  RKMMathPoint p = nearestTo(a, centreB), q = nearestTo(b, p);
-  for (int round = 0; round < 2; ++round)
-  {
-    p = nearestTo(a, q);
-    q = nearestTo(b, p);
-  }
-  return p.SquareDistanceTo(q);
-}
 
 // Every triangle pair of two meshes within `reach` (scene units), walked on `threads` threads: the
 // pieces of the roots' pairs are joined in their order, and each keeps only what may fall within the
@@ -1320,9 +1502,10 @@ void WalkWithin(const Scene &scene, const std::vector<PlacedMesh> &meshes, int a
 }
 
 // The minimum distance of two meshes that do not touch, walked on `threads` threads with one shared
-// bound, seeded from vertices. The seed halves the walk on the bunny; with it, taking the roots' pairs
-// nearest first was measured to gain nothing, so they are taken in the walk's order. May throw
-// std::bad_alloc.
+// bound, each piece nearest first (MinimumWalk::Search) and the pieces too. The bound starts beyond
+// any two points of the scene: the walk's first leaves lower it at once, for less than a scan of the
+// vertices for a seed would cost (which took 70 to 90% of the query on the benchmark's meshes). May
+// throw std::bad_alloc.
 void WalkMinimum(const Scene &scene, const std::vector<PlacedMesh> &meshes, int a, int b, RKMBVHTree &treeA,
                  RKMBVHTree &treeB, const LeafOrder &leavesA, const LeafOrder &leavesB, const RKMMathPoint &centreA,
                  const RKMMathPoint &centreB, int threads, ProximityPairReport &out,
@@ -1331,7 +1514,7 @@ void WalkMinimum(const Scene &scene, const std::vector<PlacedMesh> &meshes, int 
   RKMBVHNodeConst *rootA = treeA.GetRoot(), *rootB = treeB.GetRoot();
   if (!rootA || !rootB)
     return;
-  std::atomic<double> bound{VertexSeed(scene, meshes, a, b, centreB)};
+  std::atomic<double> bound{kFarReach * kFarReach};
   auto make = [&] {
     return MinimumWalk(scene, meshes, a, b, leavesA, leavesB, centreA, centreB, *rootA, *rootB, bound);
   };
@@ -1340,12 +1523,20 @@ void WalkMinimum(const Scene &scene, const std::vector<PlacedMesh> &meshes, int 
   {
     MinimumWalk top = make();
     frontier = OpenRoots(top, rootA, rootB, enough);
+    std::vector<std::pair<double, size_t>> order;
+    for (size_t i = 0; i < frontier.size(); ++i)
+      order.push_back({SquareGap(BoxOf(*frontier[i].first), BoxOf(*frontier[i].second), top.Offset(), 0.0), i});
+    std::sort(order.begin(), order.end());
+    std::vector<NodePair> sorted;
+    for (const auto &o : order)
+      sorted.push_back(frontier[o.second]);
+    frontier.swap(sorted);
   }
   Nearest nearest;
   std::mutex joining;
   std::atomic<long> measured{0};
   ShareOut(
-      frontier.size(), enough, threads, make, [&](MinimumWalk &walk, size_t i) { walk.Walk(frontier[i]); },
+      frontier.size(), enough, threads, make, [&](MinimumWalk &walk, size_t i) { walk.Search(frontier[i]); },
       [&](MinimumWalk &walk) {
         measured += walk.measured;
         const std::lock_guard<std::mutex> lock(joining);
@@ -1462,7 +1653,8 @@ bool FindClashesOrThrow(const std::vector<PlacedMesh> &meshes, const ClashOption
     if (meshes[i].mesh.triangles.empty())
       continue;
     HRESULT hr = S_OK;
-    const RKMRef<RKMBVHTree> tree = BuildTree(meshes[i].mesh, scene.coordinates[i], centres[i], options.strategy, orders[i], hr);
+    const RKMRef<RKMBVHTree> tree = BuildTree(meshes[i].mesh, scene.coordinates[i], centres[i], options.strategy,
+                                                options.proximity, orders[i], hr);
     const RKMMathTransformation frame(RKMMathVector(centres[i].x, centres[i].y, centres[i].z));
     if (tree)
       hr = set.AddTree(static_cast<int>(i), tree.Get(), &frame);
