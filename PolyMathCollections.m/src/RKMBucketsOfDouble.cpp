@@ -1,0 +1,15 @@
+#include "RKMBucketsOfDouble.h"
+
+RKMBucketsOfDouble::~RKMBucketsOfDouble() = default;
+
+bool RKMBucketsOfDouble::SetBeyond(int pos, double value)
+{
+  // Padding and value go in one step: the chunks are made before the count moves, so a failure leaves
+  // the array as it was.
+  if (pos < 1 || !m_array.GrowTo(pos, 0.0))
+    return false;
+  m_array[pos] = value;
+  return true;
+}
+
+void RKMBucketsOfDouble::Clear() { m_array.Clear(); }

@@ -1,0 +1,5 @@
+#include "RKMBucketsOfPoints.h"
+
+RKMBucketsOfPoints::~RKMBucketsOfPoints() = default;
+
+void RKMBucketsOfPoints::RemoveAll() { m_array.Clear(); }
