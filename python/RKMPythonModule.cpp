@@ -237,62 +237,64 @@ template <int Dim, int Count, class Sign> py::object Signs(std::array<PointRows<
   return std::move(out);
 }
 
-std::shared_ptr<Mesh> MakeMesh(const py::handle &vertices, const py::handle &triangles)
+// The mesh is copied from the arrays and its hierarchy built here, once: the queries only place it.
+std::shared_ptr<KeptMesh> MakeMesh(const py::handle &vertices, const py::handle &triangles)
 {
   const py::array v = AsArray(vertices, "vertices"), t = AsArray(triangles, "triangles");
   const ArrayView vv = ViewOf(v, "vertices"), tv = ViewOf(t, "triangles");
-  auto mesh = std::make_shared<Mesh>();
+  auto mesh = std::make_shared<KeptMesh>();
   std::string error;
   bool made;
   {
     py::gil_scoped_release release;
-    made = MeshFromArrays(vv, tv, *mesh, error);
+    Mesh copy;
+    made = MeshFromArrays(vv, tv, copy, error) && mesh->Make(std::move(copy), error);
   }
   if (!made)
     Raise(error);
   return mesh;
 }
 
-ClashReport RunPair(const Mesh &a, const py::object &placementA, const Mesh &b, const py::object &placementB,
-                    ClashOptions &options, const std::string &mode, int threads)
+// The placements, mode and threads of a query, checked; then `run(pa, pb, gridded, threads, error)`
+// without the interpreter lock.
+template <class Run>
+void RunPair(const py::object &placementA, const py::object &placementB, const std::string &mode, int threads,
+             const Run &run)
 {
   const RKMMathTransformation pa = PlacementOf(placementA, "placement_a");
   const RKMMathTransformation pb = PlacementOf(placementB, "placement_b");
-  options.gridded = Gridded(mode);
-  options.threads = Threads(threads);
-  ClashReport report;
+  const bool gridded = Gridded(mode);
+  const int n = Threads(threads);
   std::string error;
   bool found;
   {
     py::gil_scoped_release release;
-    found = ClashPair(a, pa, b, pb, options, report, error);
+    found = run(pa, pb, gridded, n, error);
   }
   if (!found)
     Raise(error);
-  return report;
 }
 
-py::tuple Clash(const Mesh &a, const Mesh &b, const py::object &placementA, const py::object &placementB,
+py::tuple Clash(const KeptMesh &a, const KeptMesh &b, const py::object &placementA, const py::object &placementB,
                 const std::string &mode, int threads, bool curves)
 {
-  ClashOptions options;
-  ClashReport report = RunPair(a, placementA, b, placementB, options, mode, threads);
+  ObjectPairReport p;
+  RunPair(placementA, placementB, mode, threads,
+          [&](const RKMMathTransformation &pa, const RKMMathTransformation &pb, bool gridded, int n,
+              std::string &error) { return KeptClash(a, pa, b, pb, gridded, n, p, error); });
   std::vector<std::array<std::int64_t, 2>> pairs;
   std::vector<std::array<std::uint8_t, 1>> kinds;
   std::vector<std::array<double, 6>> segments;
-  for (ObjectPairReport &p : report.pairs)
+  pairs.reserve(p.pairs.size());
+  kinds.reserve(p.pairs.size());
+  for (const TrianglePair &t : p.pairs)
   {
-    pairs.reserve(p.pairs.size());
-    kinds.reserve(p.pairs.size());
-    for (const TrianglePair &t : p.pairs)
-    {
-      pairs.push_back({t.triangle[0], t.triangle[1]});
-      kinds.push_back({static_cast<std::uint8_t>(t.kind)});
-    }
-    if (curves)
-      for (const CurveSegment &s : p.curves)
-        segments.push_back({s.from[0], s.from[1], s.from[2], s.to[0], s.to[1], s.to[2]});
+    pairs.push_back({t.triangle[0], t.triangle[1]});
+    kinds.push_back({static_cast<std::uint8_t>(t.kind)});
   }
+  if (curves)
+    for (const CurveSegment &s : p.curves)
+      segments.push_back({s.from[0], s.from[1], s.from[2], s.to[0], s.to[1], s.to[2]});
   py::array k = Owning(std::move(kinds)).attr("reshape")(-1);
   py::tuple out = curves ? py::make_tuple(Owning(std::move(pairs)), k,
                                           Owning(std::move(segments)).attr("reshape")(-1, 2, 3))
@@ -300,52 +302,38 @@ py::tuple Clash(const Mesh &a, const Mesh &b, const py::object &placementA, cons
   return out;
 }
 
-py::tuple Proximity(const Mesh &a, const Mesh &b, double distance, const py::object &placementA,
+py::tuple Proximity(const KeptMesh &a, const KeptMesh &b, double distance, const py::object &placementA,
                     const py::object &placementB, const std::string &mode, int threads, long maxPairs)
 {
   if (!(distance >= 0.0) || !std::isfinite(distance))
     throw py::value_error("distance: a finite number, not negative");
   if (maxPairs < 0)
     throw py::value_error("max_pairs: not negative");
-  ClashOptions options;
-  options.proximity = true;
-  options.clearance = distance;
-  options.maxPairs = maxPairs;
-  ClashReport report = RunPair(a, placementA, b, placementB, options, mode, threads);
+  ProximityPairReport p;
+  RunPair(placementA, placementB, mode, threads,
+          [&](const RKMMathTransformation &pa, const RKMMathTransformation &pb, bool gridded, int n,
+              std::string &error) { return KeptWithin(a, pa, b, pb, distance, maxPairs, gridded, n, p, error); });
   std::vector<std::array<std::int64_t, 2>> pairs;
   std::vector<std::array<double, 1>> distances;
   std::vector<std::array<double, 6>> points;
-  long within = 0;
-  for (const ProximityPairReport &p : report.proximity)
+  const long within = p.within;
+  for (const NearTrianglePair &t : p.pairs)
   {
-    within += p.within;
-    for (const NearTrianglePair &t : p.pairs)
-    {
-      pairs.push_back({t.triangle[0], t.triangle[1]});
-      distances.push_back({t.distance});
-      points.push_back({t.from[0], t.from[1], t.from[2], t.to[0], t.to[1], t.to[2]});
-    }
+    pairs.push_back({t.triangle[0], t.triangle[1]});
+    distances.push_back({t.distance});
+    points.push_back({t.from[0], t.from[1], t.from[2], t.to[0], t.to[1], t.to[2]});
   }
   return py::make_tuple(Owning(std::move(pairs)), Owning(std::move(distances)).attr("reshape")(-1),
                         Owning(std::move(points)).attr("reshape")(-1, 2, 3), within);
 }
 
-py::tuple MinDistance(const Mesh &a, const Mesh &b, const py::object &placementA, const py::object &placementB,
-                      const std::string &mode, int threads)
+py::tuple MinDistance(const KeptMesh &a, const KeptMesh &b, const py::object &placementA,
+                      const py::object &placementB, const std::string &mode, int threads)
 {
-  const RKMMathTransformation pa = PlacementOf(placementA, "placement_a");
-  const RKMMathTransformation pb = PlacementOf(placementB, "placement_b");
-  const bool gridded = Gridded(mode);
-  const int n = Threads(threads);
   MeshMinimum m;
-  std::string error;
-  bool found;
-  {
-    py::gil_scoped_release release;
-    found = MinimumDistance(a, pa, b, pb, gridded, n, m, error);
-  }
-  if (!found)
-    Raise(error);
+  RunPair(placementA, placementB, mode, threads,
+          [&](const RKMMathTransformation &pa, const RKMMathTransformation &pb, bool gridded, int n,
+              std::string &error) { return KeptMinimum(a, pa, b, pb, gridded, n, m, error); });
   std::vector<std::array<double, 3>> points = {m.from, m.to};
   return py::make_tuple(m.distance, py::make_tuple(m.triangle[0], m.triangle[1]), Owning(std::move(points)));
 }
@@ -396,7 +384,7 @@ arithmetic (mode="adaptive", the default) or on coordinates snapped to a grid fi
   m.attr("TOUCHING") = static_cast<int>(ContactKind::Touching);
   m.attr("COPLANAR") = static_cast<int>(ContactKind::CoplanarOverlap);
 
-  py::class_<Mesh, std::shared_ptr<Mesh>>(m, "Mesh", R"doc(A triangle mesh, checked once and kept.
+  py::class_<KeptMesh, std::shared_ptr<KeptMesh>>(m, "Mesh", R"doc(A triangle mesh, checked once, kept with its tree.
 
 Mesh(vertices, triangles)
 
@@ -410,27 +398,45 @@ made once here in the layout the exact tests read: changing or freeing the calle
 does not affect it. ValueError names the first bad row, e.g. "triangles[7]: index 12 is out of range
 0..9".
 
+The bounding volume hierarchy is built here, once, in the mesh's own coordinates, and kept: clash,
+proximity and min_distance place only the vertices (linear time) and walk the kept hierarchies of
+the two meshes with the second's placement relative to the first's.
+
     m = rkm.Mesh(np.array([[0, 0, 0], [1, 0, 0], [0, 1, 0]], float), np.array([[0, 1, 2]]))
 )doc")
       .def(py::init(&MakeMesh), py::arg("vertices"), py::arg("triangles"))
       .def_property_readonly(
           "vertices",
           [](py::object self) {
-            const Mesh &mesh = self.cast<const Mesh &>();
+            const Mesh &mesh = self.cast<const KeptMesh &>().GetMesh();
             return ReadOnlyRows<double, 3>(mesh.vertices.front().data(), mesh.vertices.size(), self);
           },
           "The kept vertices, float64 (n, 3), a read-only view (no copy).")
       .def_property_readonly(
           "triangles",
           [](py::object self) {
-            const Mesh &mesh = self.cast<const Mesh &>();
+            const Mesh &mesh = self.cast<const KeptMesh &>().GetMesh();
             return ReadOnlyRows<int, 3>(mesh.triangles.front().data(), mesh.triangles.size(), self);
           },
           "The kept triangles, int32 (m, 3), a read-only view (no copy).")
-      .def("__repr__", [](const Mesh &mesh) {
+      .def_property_readonly(
+          "tree_nodes", [](const KeptMesh &mesh) { return mesh.Hierarchy().nodes; },
+          "The nodes of the kept hierarchy, built once when the Mesh was made.")
+      .def_property_readonly(
+          "tree_id",
+          [](const KeptMesh &mesh) { return reinterpret_cast<std::uintptr_t>(mesh.Hierarchy().tree.Get()); },
+          "An identifier of the kept hierarchy, the same for the Mesh's whole life.")
+      .def("__repr__", [](const KeptMesh &kept) {
+        const Mesh &mesh = kept.GetMesh();
         return "rkm.Mesh(" + std::to_string(mesh.vertices.size()) + " vertices, " +
                std::to_string(mesh.triangles.size()) + " triangles)";
       });
+
+  m.def("hierarchies_built", &KeptMesh::HierarchiesBuilt,
+        R"doc(hierarchies_built() -> int
+
+How many mesh hierarchies this process has built: one per rkm.Mesh made, none per query.
+)doc");
 
   m.def("clash", &Clash, py::arg("a"), py::arg("b"), py::arg("placement_a") = py::none(),
         py::arg("placement_b") = py::none(), py::arg("mode") = "adaptive", py::arg("threads") = 0,
@@ -455,7 +461,8 @@ PARAMETERS
 
 RETURNS
     (pairs, kinds) or, with curves=True, (pairs, kinds, segments):
-    pairs     int64 (k, 2): triangle of a, triangle of b; in the walk's order, the same on every run.
+    pairs     int64 (k, 2): triangle of a, triangle of b; in increasing order (by the triangle of a,
+              then by that of b), whatever the threads.
     kinds     uint8 (k,): rkm.CROSSING (0): the triangles pass through each other;
               rkm.TOUCHING (1): they meet on their boundaries only (a point, or a segment on one's
               surface); rkm.COPLANAR (2): they lie in one plane and overlap with positive area.
@@ -484,13 +491,14 @@ Every pair of triangles of a and b that come within `distance`, with their close
 
 PARAMETERS
     distance      finite, not negative, in scene units.
-    max_pairs     pairs returned at most (the first ones in the walk's order); the others are
-                  counted only.
+    max_pairs     pairs returned at most (the least ones in the order of pairs below); the others
+                  are counted only.
     the others    as in rkm.clash.
 
 RETURNS
     (pairs, distances, points, count):
-    pairs      int64 (k, 2): triangle of a, triangle of b.
+    pairs      int64 (k, 2): triangle of a, triangle of b, in increasing order (by the triangle of
+               a, then by that of b).
     distances  float64 (k,): their distance (floating point on the placed coordinates).
     points     float64 (k, 2, 3): the closest point on the triangle of a, then on that of b.
     count      int: all the pairs within the distance, returned or not.
@@ -507,8 +515,10 @@ The smallest distance between the placed meshes a and b and where it is reached.
 
 RETURNS
     (distance, (i, j), points): distance as a float; i a triangle of a and j one of b that realise
-    it; points float64 (2, 3), the witness point on a, then on b. Meshes that touch (the exact
-    clash test finds a contact) are at distance 0.0, with one contact point twice.
+    it (the least such pair on a tie); points float64 (2, 3), the witness point on a, then on b.
+    Meshes that touch (the exact clash test finds a contact) are at distance 0.0, with a contact
+    point of their least pair in contact (in the order of rkm.clash's pairs) twice. The search for
+    the minimum runs on one thread; `threads` serves the contact test before it.
 
 EXAMPLE
     d, (i, j), pts = rkm.min_distance(a, b, placement_b=move)

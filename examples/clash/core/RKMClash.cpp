@@ -2176,4 +2176,131 @@ bool WriteSvg(const std::string &path, const std::vector<PlacedMesh> &meshes, co
     std::fprintf(f, "</svg>\n");
   });
 }
+namespace
+{
+long CountNodes(const RKMBVHNodeConst *node)
+{
+  if (!node)
+    return 0;
+  long n = 1;
+  const RKMListPtrRKMBVHNodeConst &children = node->GetChildren();
+  for (int i = 1; i <= children.Size(); ++i)
+    n += CountNodes(children[i]);
+  return n;
+}
+} // namespace
+
+bool BuildHierarchy(const Mesh &mesh, const std::vector<RKMMathPoint> &points,
+                    RKMBVHTreeBuilder::SpatialOptimization strategy, MeshHierarchy &out, std::string &error) noexcept
+{
+  try
+  {
+    MeshHierarchy made;
+    made.centre = FrameCentre(points);
+    LeafOrder order;
+    HRESULT hr = S_OK;
+    made.tree = BuildTree(mesh, points, made.centre, strategy, false, order, hr);
+    if (hr == E_OUTOFMEMORY)
+      throw std::bad_alloc();
+    if (!made.tree)
+    {
+      error = mesh.name + ": the hierarchy could not be built";
+      return false;
+    }
+    made.triangles = std::move(order.triangles);
+    made.nodes = CountNodes(made.tree->GetRoot());
+    out = std::move(made);
+    return true;
+  }
+  catch (const std::bad_alloc &)
+  {
+    return OutOfMemory(error, "building the hierarchy of", mesh.name);
+  }
+}
+
+bool LeafTriangles(const RKMBVHNodeConst &node, int &first, int &count)
+{
+  const RKMBVHAttribute *attribute = node.GetNbChildren() == 0 ? node.GetAttribute() : nullptr;
+  if (!attribute)
+    return false;
+  // Only BuildTree makes the leaves of these trees, each with a TriangleAttribute.
+  const auto &leaf = *static_cast<const TriangleAttribute *>(attribute);
+  first = leaf.first;
+  count = leaf.count;
+  return true;
+}
+
+struct ExactScene::Impl
+{
+  Scene scene;
+  const std::vector<PlacedMesh> *meshes = nullptr;
+};
+
+ExactScene::ExactScene() : m(new Impl) {}
+ExactScene::~ExactScene() = default;
+
+bool ExactScene::Make(const std::vector<PlacedMesh> &meshes, bool gridded, std::string &error)
+{
+  m->meshes = &meshes;
+  return MakeScene(meshes, gridded, m->scene, error);
+}
+
+double ExactScene::GridShift() const { return m->scene.gridShift; }
+double ExactScene::ShortestEdge() const { return m->scene.shortestEdge; }
+long ExactScene::DegenerateTriangles() const { return m->scene.degenerateTriangles; }
+int ExactScene::Exponent() const { return m->scene.exponent; }
+std::array<double, 3> ExactScene::ToPlaced(const RKMMathPoint &p) const { return m->scene.ToPlaced(p); }
+double ExactScene::ToPlaced(double length) const { return m->scene.ToPlaced(length); }
+double ExactScene::SmallLength() { return kSmallLength; }
+double ExactScene::FarReach() { return kFarReach; }
+
+void ExactScene::TriangleBox(int object, int triangle, double *lo, double *hi) const
+{
+  RKMMathPoint t[3];
+  Corners(m->scene, *m->meshes, object, triangle, t);
+  for (int k = 0; k < 3; ++k)
+  {
+    const double a = Coordinate(t[0], k), b = Coordinate(t[1], k), c = Coordinate(t[2], k);
+    lo[k] = std::min({a, b, c});
+    hi[k] = std::max({a, b, c});
+  }
+}
+
+void ExactScene::TouchingMinimum(int a, int ta, int b, int tb, MeshMinimum &out) const
+{
+  ObjectPairReport clash;
+  clash.object[0] = a;
+  clash.object[1] = b;
+  clash.pairs.push_back({{ta, tb}, ContactKind::Touching});
+  rkmclash::TouchingMinimum(m->scene, *m->meshes, clash, out);
+}
+
+struct ExactScene::Leaves::Impl
+{
+  explicit Impl(const ExactScene::Impl &exact)
+      : exact(exact), testers(*exact.scene.arithmetic), accelerator(ContactTolerance())
+  {
+  }
+  const ExactScene::Impl &exact;
+  LeafTesters testers;
+  RKMPolyMathGeoUtil::FastTriangleContactAccelerator accelerator;
+};
+
+ExactScene::Leaves::Leaves(const ExactScene &scene) : m(new Impl(*scene.m)) {}
+ExactScene::Leaves::~Leaves() = default;
+ExactScene::Leaves::Leaves(Leaves &&) noexcept = default;
+
+bool ExactScene::Leaves::Clash(int a, int ta, int b, int tb, ObjectPairReport &out)
+{
+  return TestTriangles(m->exact.scene, *m->exact.meshes, a, ta, b, tb, m->testers, out);
+}
+
+bool ExactScene::Leaves::Near(int a, int ta, int b, int tb, double maxSq, double &d2, RKMMathPoint &p1,
+                              RKMMathPoint &p2)
+{
+  RKMMathPoint t1[3], t2[3];
+  Corners(m->exact.scene, *m->exact.meshes, a, ta, t1);
+  Corners(m->exact.scene, *m->exact.meshes, b, tb, t2);
+  return RKMPolyMathGeoUtil::FastTriangleToTriangleContact(t1, t2, maxSq, d2, p1, p2, m->accelerator);
+}
 } // namespace rkmclash

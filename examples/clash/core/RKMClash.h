@@ -5,12 +5,18 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "RKMBVHTree.h"
 #include "RKMBVHTreeBuilder.h"
+#include "RKMMathPoint.h"
 #include "RKMMathTransformation.h"
 #include "RKMMeshReader.h"
+#include "RKMRef.h"
+
+class RKMBVHNodeConst;
 
 namespace rkmclash
 {
@@ -205,4 +211,83 @@ bool WriteClearanceObj(const std::string &path, const ClashReport &report, std::
 /// them in a strong colour, and the clearance segments in a second one with each minimum marked.
 bool WriteSvg(const std::string &path, const std::vector<PlacedMesh> &meshes, const ClashReport &report, int axis,
               std::string &error);
+
+// The pieces of FindClashes that walks of their own over two meshes take up (the kept hierarchies of
+// RKMClashSession.h), so that they decide on the same coordinates by the same tests.
+
+/// A mesh's hierarchy as FindClashes builds it, on points of the caller's choice: leaves of a few
+/// triangles, each leaf's AABB (float, rounded outward) enclosing its triangles' points less `centre`,
+/// the centre of the points' box.
+struct MeshHierarchy
+{
+  RKMRef<RKMBVHTree> tree;
+  /// The mesh's triangles in the order of the leaves; LeafTriangles gives a leaf's range of them.
+  std::vector<int> triangles;
+  RKMMathPoint centre;
+  long nodes = 0;
+};
+
+/// Builds it over `points`, one per vertex of `mesh`. False with a message when the builder fails or
+/// memory runs out. Never throws.
+bool BuildHierarchy(const Mesh &mesh, const std::vector<RKMMathPoint> &points,
+                    RKMBVHTreeBuilder::SpatialOptimization strategy, MeshHierarchy &out, std::string &error) noexcept;
+
+/// The range [first, first + count) of MeshHierarchy::triangles a leaf holds; false for a node that
+/// holds none.
+bool LeafTriangles(const RKMBVHNodeConst &node, int &first, int &count);
+
+/// The coordinates FindClashes decides on for a scene (placed, scaled by one power of two and, in the
+/// gridded mode, snapped) and its tests of a pair of triangles on them.
+class ExactScene
+{
+public:
+  ExactScene();
+  ~ExactScene();
+  ExactScene(const ExactScene &) = delete;
+  ExactScene &operator=(const ExactScene &) = delete;
+
+  /// FindClashes's placing of `meshes`, which must outlive the scene. False with its message. May
+  /// throw std::bad_alloc.
+  bool Make(const std::vector<PlacedMesh> &meshes, bool gridded, std::string &error);
+  /// How far the grid moved a coordinate at most, in placed units; 0 in the adaptive mode.
+  double GridShift() const;
+  double ShortestEdge() const;
+  long DegenerateTriangles() const;
+  /// Placed lengths are scene ones times 2^Exponent().
+  int Exponent() const;
+  std::array<double, 3> ToPlaced(const RKMMathPoint &p) const;
+  double ToPlaced(double length) const;
+  /// The box of a triangle's corners in scene coordinates, exact.
+  void TriangleBox(int object, int triangle, double *lo, double *hi) const;
+  /// FindClashes's contact point of two meshes found to touch at these triangles.
+  void TouchingMinimum(int a, int ta, int b, int tb, MeshMinimum &out) const;
+  /// Below this (scene units) the distance tests count a length as null: it widens their reach.
+  static double SmallLength();
+  /// Every two points of a scene are nearer than this, in scene units.
+  static double FarReach();
+
+  /// The tests of one thread.
+  class Leaves
+  {
+  public:
+    explicit Leaves(const ExactScene &scene);
+    ~Leaves();
+    Leaves(Leaves &&) noexcept;
+    /// The exact test of triangle ta of object a against tb of b, its contact recorded into `out` as
+    /// FindClashes records it (with its curve segment). False when it could not decide for lack of
+    /// memory. May throw std::bad_alloc.
+    bool Clash(int a, int ta, int b, int tb, ObjectPairReport &out);
+    /// The proximity query's test: true when the triangles are within sqrt(maxSq) (scene units), with
+    /// their squared distance and closest points in scene units.
+    bool Near(int a, int ta, int b, int tb, double maxSq, double &d2, RKMMathPoint &p1, RKMMathPoint &p2);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+  };
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> m;
+};
 } // namespace rkmclash
