@@ -6,6 +6,10 @@
 // With --curve, a cubic B-spline curve through the points of a file (default: a trefoil knot), drawn
 // with its control polygon; with --grid, a bicubic B-spline surface through a grid of points (default:
 // a height field), written with its normals and drawn beside the grid.
+//
+// With --project, points near the PN surface, the curve or the B-spline surface (or those of a file)
+// are projected onto it from a nearby start; the segments from the points to their feet go to
+// projection.obj and the feet into the picture.
 
 #include <algorithm>
 #include <array>
@@ -16,15 +20,24 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
 #include <numeric>
+#include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "RKMMeshReader.h"
 #include "RKMPolyMathCubicBSplineCurve.h"
 #include "RKMPolyMathCubicBSplineSurface.h"
+#include "RKMPolyMathCurveProjectOper.h"
+#include "RKMPolyMathPNTriangleSurface.h"
+#include "RKMPolyMathQuadSurfaceProjectOper.h"
+#include "RKMPolyMathSurfaceThicknessOper.h"
+#include "RKMPolyMathTriangleSurfaceProjectOper.h"
+#include "RKMPolyPointTriangleDistance.h"
 #include "RKMSmooth.h"
 
 #include "RKMMathPoint.h"
@@ -58,7 +71,12 @@ void Usage(FILE *to)
                "  A bicubic B-spline surface through a grid (a row of points x y z x y z ... a line, every\n"
                "  row as long; default: a height field). --level N gives the samples a span each way\n"
                "  (default 8); output bspline_surface.\n"
-               "  Blank lines and lines starting with # are skipped; at least 4 points (4 rows of 4).\n",
+               "  Blank lines and lines starting with # are skipped; at least 4 points (4 rows of 4).\n"
+               "  --project      also projects points onto the PN triangles, the curve or the surface\n"
+               "                 (default: 10^4 random points within 2%% of the diagonal around it), writes\n"
+               "                 projection.obj (a segment from each point to its foot) beside the other\n"
+               "                 output and draws the feet in the picture\n"
+               "  --points FILE  the points to project, x y z a line (implies --project)\n",
                kMaxLevel);
 }
 
@@ -242,7 +260,9 @@ void PutTenths(std::string &out, long value)
   }
 }
 
-bool WriteSvg(const std::string &path, const std::vector<Panel> &panels, int axis, std::string &error)
+// dots, when given, are drawn over the last panel (the feet of projected points).
+bool WriteSvg(const std::string &path, const std::vector<Panel> &panels, int axis, std::string &error,
+              const std::vector<Vec> *dots = nullptr)
 {
   // Seen along the axis from its positive side: the other two coordinates, right-handed, y up.
   const int u = (axis + 1) % 3, w = (axis + 2) % 3;
@@ -385,6 +405,19 @@ bool WriteSvg(const std::string &path, const std::vector<Panel> &panels, int axi
           if (previous != ~0u)
             text += "\"/>\n";
           text += "</g>\n";
+          if (dots && k + 1 == panels.size())
+          {
+            text += "<g fill=\"#d0502a\">\n";
+            for (const Vec &d : *dots)
+            {
+              char circle[96];
+              std::snprintf(circle, sizeof circle, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"1.2\"/>\n",
+                            static_cast<double>(k) * size + margin + (d[u] - lo[0]) * scale,
+                            height - margin - (d[w] - lo[1]) * scale);
+              text += circle;
+            }
+            text += "</g>\n";
+          }
           std::fwrite(text.data(), 1, text.size(), f);
         }
         std::fprintf(f, "</svg>\n");
@@ -531,7 +564,8 @@ std::vector<Row> HeightField()
 
 // The curve's SVG: the data points, the control polygon and the curve, seen along the axis.
 bool WriteCurveSvg(const std::string &path, const std::vector<double> &data, const double *control, size_t n,
-                   const std::vector<double> &samples, int axis, std::string &error)
+                   const std::vector<double> &samples, int axis, std::string &error,
+                   const std::vector<Vec> *dots = nullptr)
 {
   const int u = (axis + 1) % 3, w = (axis + 2) % 3;
   double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
@@ -571,11 +605,335 @@ bool WriteCurveSvg(const std::string &path, const std::vector<double> &data, con
                      for (size_t k = 0; k + 2 < data.size(); k += 3)
                        std::fprintf(f, "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"3\" fill=\"#d0502a\"/>\n", x(&data[k]),
                                     y(&data[k]));
+                     if (dots)
+                       for (const Vec &d : *dots)
+                         std::fprintf(f, "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"1\" fill=\"#3a3\"/>\n", x(d.data()),
+                                      y(d.data()));
                      std::fprintf(f, "</svg>\n");
                    });
 }
 
-int RunCurve(const std::string &input, const std::string &prefix, int axis, int level)
+// What --project asks for: the points of a file, or (file empty) kProjectCount random ones.
+struct ProjectOptions
+{
+  bool enabled = false;
+  std::string file;
+};
+
+constexpr int kProjectCount = 10000;
+
+// A projected point: where it was, where it landed, and whether the projector answered S_OK.
+struct Foot
+{
+  Vec q, p;
+  bool ok;
+};
+
+RKMMathPoint ToPoint(const Vec &v) { return RKMMathPoint(v[0], v[1], v[2]); }
+Vec ToVec(const RKMMathPoint &p) { return {p.x, p.y, p.z}; }
+
+// The points to project: the file's x y z lines, or random points within 2% of the diagonal around
+// points of the object (fixed seed, so that every run projects the same ones).
+bool ProjectionPoints(const ProjectOptions &options, const std::function<Vec(std::mt19937_64 &)> &onObject,
+                      double diagonal, std::vector<Vec> &points, std::string &error)
+{
+  points.clear();
+  if (!options.file.empty())
+  {
+    std::vector<Row> rows;
+    if (!ReadRows(options.file, rows, error))
+      return false;
+    for (const Row &row : rows)
+    {
+      if (row.values.size() != 3)
+      {
+        error = Where(options.file, row.line) + ": a point is three numbers x y z, this line has " +
+                std::to_string(row.values.size());
+        return false;
+      }
+      points.push_back({row.values[0], row.values[1], row.values[2]});
+    }
+    return true;
+  }
+  std::mt19937_64 g(29);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int i = 0; i < kProjectCount; ++i)
+  {
+    Vec d;
+    do
+      d = {unit(g), unit(g), unit(g)};
+    while (Dot(d, d) > 1.0);
+    const Vec o = onObject(g);
+    points.push_back({o[0] + 0.02 * diagonal * d[0], o[1] + 0.02 * diagonal * d[1], o[2] + 0.02 * diagonal * d[2]});
+  }
+  return true;
+}
+
+double Diagonal(const std::vector<Vec> &points)
+{
+  Vec lo{HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (const Vec &p : points)
+    for (int k = 0; k < 3; ++k)
+      lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+  const Vec d = Sub(hi, lo);
+  return std::sqrt(Dot(d, d));
+}
+
+// Writes projection.obj beside base's files: a segment from each point to its foot.
+bool WriteProjection(const std::string &base, const std::vector<Foot> &feet, const std::string &what,
+                     std::string &error)
+{
+  const std::string path = (std::filesystem::path(base).parent_path() / "projection.obj").string();
+  const bool written = WriteFile(path, error,
+                                 [&](FILE *f)
+                                 {
+                                   std::fprintf(f, "# points projected onto %s: a segment from each to its foot\n",
+                                                what.c_str());
+                                   for (const Foot &foot : feet)
+                                   {
+                                     PutVertex(f, "v", foot.q.data());
+                                     PutVertex(f, "v", foot.p.data());
+                                   }
+                                   for (size_t k = 0; k < feet.size(); ++k)
+                                     std::fprintf(f, "l %zu %zu\n", 2 * k + 1, 2 * k + 2);
+                                 });
+  if (written)
+    std::printf("wrote %s\n", path.c_str());
+  return written;
+}
+
+void PrintProjection(const std::vector<Foot> &feet, double seconds, const char *what)
+{
+  const long ok = std::count_if(feet.begin(), feet.end(), [](const Foot &f) { return f.ok; });
+  std::printf("projection onto %s: %zu points, S_OK %ld, E_FAIL %ld, %.3f us a point\n", what, feet.size(), ok,
+              static_cast<long>(feet.size()) - ok, feet.empty() ? 0.0 : 1e6 * seconds / static_cast<double>(feet.size()));
+}
+
+// The triangles' boxes in a binary hierarchy, for the nearest flat triangle of a point.
+class TriangleTree
+{
+public:
+  TriangleTree(const std::vector<Vec> &vertices, const std::vector<std::array<int, 3>> &triangles)
+      : m_vertices(vertices), m_triangles(triangles), m_order(triangles.size())
+  {
+    std::iota(m_order.begin(), m_order.end(), 0);
+    if (!triangles.empty())
+      Build(0, static_cast<int>(triangles.size()));
+  }
+
+  // The nearest triangle and the barycentric weights of its closest point (corners 1, 2, 3); −1 when
+  // there is none.
+  int Nearest(const Vec &q, double weights[3]) const
+  {
+    const RKMPolyPointTriangleDistance distance(1e-12, 1e-12);
+    int best = -1;
+    double bestD = HUGE_VAL;
+    std::vector<int> stack;
+    if (!m_nodes.empty())
+      stack.push_back(0);
+    while (!stack.empty())
+    {
+      const Node &node = m_nodes[static_cast<size_t>(stack.back())];
+      stack.pop_back();
+      if (BoxDistance(node, q) >= bestD)
+        continue;
+      if (node.left < 0)
+      {
+        for (int i = node.first; i < node.last; ++i)
+        {
+          const auto &t = m_triangles[static_cast<size_t>(m_order[static_cast<size_t>(i)])];
+          RKMPolyPointTriangleDistance::Result r;
+          if (distance.Run(ToPoint(q), ToPoint(Corner(t, 0)), ToPoint(Corner(t, 1)), ToPoint(Corner(t, 2)), r) ==
+                  S_OK &&
+              r.squareDistance < bestD)
+          {
+            bestD = r.squareDistance;
+            best = m_order[static_cast<size_t>(i)];
+            std::copy(r.weights, r.weights + 3, weights);
+          }
+        }
+        continue;
+      }
+      // The nearer child last, so that it is searched first.
+      const bool leftFirst =
+          BoxDistance(m_nodes[static_cast<size_t>(node.left)], q) < BoxDistance(m_nodes[static_cast<size_t>(node.right)], q);
+      stack.push_back(leftFirst ? node.right : node.left);
+      stack.push_back(leftFirst ? node.left : node.right);
+    }
+    return best;
+  }
+
+private:
+  struct Node
+  {
+    Vec lo, hi;
+    int first, last, left, right;
+  };
+
+  const Vec &Corner(const std::array<int, 3> &t, int k) const
+  {
+    return m_vertices[static_cast<size_t>(t[static_cast<size_t>(k)])];
+  }
+
+  static double BoxDistance(const Node &node, const Vec &q)
+  {
+    double d = 0;
+    for (int k = 0; k < 3; ++k)
+    {
+      const double e = std::max({node.lo[k] - q[k], q[k] - node.hi[k], 0.0});
+      d += e * e;
+    }
+    return d;
+  }
+
+  // Splits at the median of the triangles' centres along the box's longest side, down to 4 a leaf.
+  int Build(int first, int last)
+  {
+    Node node{{HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, first, last, -1, -1};
+    for (int i = first; i < last; ++i)
+      for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 3; ++k)
+        {
+          const double x = Corner(m_triangles[static_cast<size_t>(m_order[static_cast<size_t>(i)])], c)[k];
+          node.lo[k] = std::min(node.lo[k], x), node.hi[k] = std::max(node.hi[k], x);
+        }
+    const int index = static_cast<int>(m_nodes.size());
+    m_nodes.push_back(node);
+    if (last - first <= 4)
+      return index;
+    const Vec extent = Sub(node.hi, node.lo);
+    const size_t axis = extent[0] >= extent[1] ? (extent[0] >= extent[2] ? 0 : 2) : (extent[1] >= extent[2] ? 1 : 2);
+    auto centre = [&](int t)
+    {
+      const auto &tri = m_triangles[static_cast<size_t>(t)];
+      return Corner(tri, 0)[axis] + Corner(tri, 1)[axis] + Corner(tri, 2)[axis];
+    };
+    const int middle = (first + last) / 2;
+    std::nth_element(m_order.begin() + first, m_order.begin() + middle, m_order.begin() + last,
+                     [&](int a, int b) { return centre(a) < centre(b); });
+    const int left = Build(first, middle), right = Build(middle, last);
+    m_nodes[static_cast<size_t>(index)].left = left;
+    m_nodes[static_cast<size_t>(index)].right = right;
+    return index;
+  }
+
+  const std::vector<Vec> &m_vertices;
+  const std::vector<std::array<int, 3>> &m_triangles;
+  std::vector<int> m_order;
+  std::vector<Node> m_nodes;
+};
+
+// Projects the points onto the mesh's PN triangles. Each starts on its nearest flat triangle at the
+// barycentric weights of its closest point there, and moves to the neighbour across an edge when the
+// answer stops on that edge (E_FAIL with a zero weight), at most 8 times. Prints the largest PN height
+// bounds over the mesh as well.
+bool ProjectOntoMesh(const rkmclash::Mesh &mesh, const std::vector<Vec> &normals, const ProjectOptions &options,
+                     std::vector<Foot> &feet, std::string &error)
+{
+  std::vector<RKMPolyMathPNTriangleSurface> faces;
+  faces.reserve(mesh.triangles.size());
+  RKMPolyMathSurfaceThicknessOper thickness;
+  double low = 0, high = 0;
+  long unbounded = 0;
+  std::unordered_map<std::uint64_t, std::array<int, 2>> edges;
+  for (size_t f = 0; f < mesh.triangles.size(); ++f)
+  {
+    const auto &t = mesh.triangles[f];
+    RKMMathPoint corners[3];
+    RKMMathVector n[3];
+    for (int k = 0; k < 3; ++k)
+    {
+      const size_t v = static_cast<size_t>(t[static_cast<size_t>(k)]);
+      corners[k] = ToPoint(mesh.vertices[v]);
+      n[k] = RKMMathVector(normals[v][0], normals[v][1], normals[v][2]);
+      const int a = t[static_cast<size_t>(k)], b = t[static_cast<size_t>((k + 1) % 3)];
+      auto &sides = edges.try_emplace(static_cast<std::uint64_t>(std::min(a, b)) << 32 |
+                                          static_cast<std::uint32_t>(std::max(a, b)),
+                                      std::array<int, 2>{-1, -1})
+                        .first->second;
+      sides[sides[0] < 0 ? 0 : 1] = static_cast<int>(f);
+    }
+    faces.emplace_back(corners, n);
+    if (thickness.Run(faces.back()) == S_OK)
+      low = std::min(low, thickness.GetBoundToMinimumHeight()), high = std::max(high, thickness.GetBoundToMaximumHeight());
+    else
+      ++unbounded;
+  }
+  std::printf("PN height bounds over the mesh: %.4g below, %.4g above the flat triangles (%ld faces without one)\n",
+              -low, high, unbounded);
+  std::vector<Vec> points;
+  auto onObject = [&](std::mt19937_64 &g)
+  {
+    const size_t f = static_cast<size_t>(g() % faces.size());
+    double a = std::uniform_real_distribution<double>(0, 1)(g), b = std::uniform_real_distribution<double>(0, 1)(g);
+    if (a + b > 1)
+      a = 1 - a, b = 1 - b;
+    RKMMathPoint p;
+    faces[f].Evaluate(a, b, 1 - a - b, p);
+    return ToVec(p);
+  };
+  if (faces.empty() || !ProjectionPoints(options, onObject, Diagonal(mesh.vertices), points, error))
+  {
+    if (faces.empty())
+      error = "no triangle to project onto";
+    return false;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const TriangleTree tree(mesh.vertices, mesh.triangles);
+  feet.clear();
+  for (const Vec &q : points)
+  {
+    double w[3] = {1.0, 0.0, 0.0};
+    int f = tree.Nearest(q, w), previous = -1;
+    Foot foot{q, q, false};
+    // Weights (a, b, c) are those of corners 2, 3 and 1.
+    double a = w[1], b = w[2], c = w[0];
+    for (int move = 0; f >= 0 && move <= 8; ++move)
+    {
+      RKMMathPoint p;
+      const HRESULT hr = RKMPolyMathTriangleSurfaceProjectOper(faces[static_cast<size_t>(f)]).Project(ToPoint(q), p, a, b, c);
+      foot.p = ToVec(p);
+      foot.ok = hr == S_OK;
+      const double corner[3] = {c, a, b};
+      const int k = corner[0] < 1e-9 ? 0 : (corner[1] < 1e-9 ? 1 : (corner[2] < 1e-9 ? 2 : -1));
+      if (foot.ok || k < 0)
+        break;
+      // The edge opposite corner k, and the face across it.
+      const auto &t = mesh.triangles[static_cast<size_t>(f)];
+      const int x = t[static_cast<size_t>((k + 1) % 3)], y = t[static_cast<size_t>((k + 2) % 3)];
+      const auto &sides = edges[static_cast<std::uint64_t>(std::min(x, y)) << 32 | static_cast<std::uint32_t>(std::max(x, y))];
+      const int next = sides[0] == f ? sides[1] : sides[0];
+      if (next < 0 || next == previous)
+        break;
+      const auto &u = mesh.triangles[static_cast<size_t>(next)];
+      double nw[3];
+      for (int j = 0; j < 3; ++j)
+        nw[j] = u[static_cast<size_t>(j)] == x ? corner[(k + 1) % 3] : (u[static_cast<size_t>(j)] == y ? corner[(k + 2) % 3] : 0.0);
+      previous = f;
+      f = next;
+      a = nw[1], b = nw[2], c = nw[0];
+    }
+    feet.push_back(foot);
+  }
+  PrintProjection(feet, SecondsSince(start), "the PN triangles");
+  return true;
+}
+
+// The best of the samples for q.
+size_t NearestSample(const std::vector<Vec> &samples, const Vec &q)
+{
+  size_t best = 0;
+  double bestD = HUGE_VAL;
+  for (size_t k = 0; k < samples.size(); ++k)
+  {
+    const Vec d = Sub(samples[k], q);
+    if (Dot(d, d) < bestD)
+      bestD = Dot(d, d), best = k;
+  }
+  return best;
+}
+
+int RunCurve(const std::string &input, const std::string &prefix, int axis, int level, const ProjectOptions &project)
 {
   std::string error, name = input.empty() ? "trefoil (built in)" : input;
   std::vector<Row> rows;
@@ -621,6 +979,45 @@ int RunCurve(const std::string &input, const std::string &prefix, int axis, int 
   std::string base;
   if (!OutputBase(prefix, "bspline_curve", base, error))
     return Fail(error);
+  std::vector<Foot> feet;
+  std::vector<Vec> dots;
+  if (project.enabled)
+  {
+    // The projector's domain is [0, 1]: the same control points over the knots scaled into it.
+    std::vector<double> unitKnots = knots;
+    for (double &k : unitKnots)
+      k /= static_cast<double>(n - 3);
+    const RKMPolyMathCubicBSplineCurve unit(static_cast<long>(n), curve.GetControlPoints(), unitKnots.data(), 0);
+    std::vector<Vec> coarse, points;
+    const size_t starts = 4 * (n - 3);
+    for (size_t k = 0; k <= starts; ++k)
+    {
+      RKMMathPoint p;
+      unit.Evaluate(static_cast<double>(k) / static_cast<double>(starts), p);
+      coarse.push_back(ToVec(p));
+    }
+    auto onObject = [&](std::mt19937_64 &g)
+    {
+      RKMMathPoint p;
+      unit.Evaluate(std::uniform_real_distribution<double>(0, 1)(g), p);
+      return ToVec(p);
+    };
+    if (!ProjectionPoints(project, onObject, Diagonal(coarse), points, error))
+      return Fail(error);
+    const auto start = std::chrono::steady_clock::now();
+    const RKMPolyMathCurveProjectOper oper(unit);
+    for (const Vec &q : points)
+    {
+      double t = static_cast<double>(NearestSample(coarse, q)) / static_cast<double>(starts);
+      RKMMathPoint p;
+      const bool ok = oper.Project(ToPoint(q), p, t) == S_OK;
+      feet.push_back({q, ToVec(p), ok});
+      dots.push_back(ToVec(p));
+    }
+    PrintProjection(feet, SecondsSince(start), "the curve");
+    if (!WriteProjection(base, feet, name, error))
+      return Fail(error);
+  }
   const double *control = curve.GetControlPoints();
   const bool written =
       WriteFile(base + ".obj", error,
@@ -640,14 +1037,14 @@ int RunCurve(const std::string &input, const std::string &prefix, int axis, int 
                     std::fprintf(f, " %zu", count + k);
                   std::fprintf(f, "\n");
                 }) &&
-      WriteCurveSvg(base + ".svg", data, control, n, samples, axis, error);
+      WriteCurveSvg(base + ".svg", data, control, n, samples, axis, error, project.enabled ? &dots : nullptr);
   if (!written)
     return Fail(error);
   std::printf("wrote %s.obj and %s.svg (seen along %c)\n", base.c_str(), base.c_str(), 'x' + axis);
   return 0;
 }
 
-int RunGrid(const std::string &input, const std::string &prefix, int axis, int level)
+int RunGrid(const std::string &input, const std::string &prefix, int axis, int level, const ProjectOptions &project)
 {
   std::string error, name = input.empty() ? "height field (built in)" : input;
   std::vector<Row> rows;
@@ -711,6 +1108,45 @@ int RunGrid(const std::string &input, const std::string &prefix, int axis, int l
   std::string base;
   if (!OutputBase(prefix, "bspline_surface", base, error))
     return Fail(error);
+  std::vector<Foot> feet;
+  std::vector<Vec> dots;
+  if (project.enabled)
+  {
+    // Starts from 4 samples a span each way; the projector has no domain on a quad surface, and a foot
+    // may lie on the extrapolated surface beyond the edge.
+    const size_t cu = 4 * (nu - 3) + 1, cv = 4 * (nv - 3) + 1;
+    std::vector<Vec> coarse, points;
+    for (size_t j = 0; j < cv; ++j)
+      for (size_t i = 0; i < cu; ++i)
+      {
+        RKMMathPoint p;
+        surface.Evaluate(i / 4.0, j / 4.0, p);
+        coarse.push_back(ToVec(p));
+      }
+    auto onObject = [&](std::mt19937_64 &g)
+    {
+      RKMMathPoint p;
+      surface.Evaluate(std::uniform_real_distribution<double>(0, static_cast<double>(nu - 3))(g),
+                       std::uniform_real_distribution<double>(0, static_cast<double>(nv - 3))(g), p);
+      return ToVec(p);
+    };
+    if (!ProjectionPoints(project, onObject, Diagonal(coarse), points, error))
+      return Fail(error);
+    const auto start = std::chrono::steady_clock::now();
+    const RKMPolyMathQuadSurfaceProjectOper oper(surface);
+    for (const Vec &q : points)
+    {
+      const size_t k = NearestSample(coarse, q);
+      double u = static_cast<double>(k % cu) / 4.0, v = static_cast<double>(k / cu) / 4.0;
+      RKMMathPoint p;
+      const bool ok = oper.Project(ToPoint(q), p, u, v) == S_OK;
+      feet.push_back({q, ToVec(p), ok});
+      dots.push_back(ToVec(p));
+    }
+    PrintProjection(feet, SecondsSince(start), "the surface");
+    if (!WriteProjection(base, feet, name, error))
+      return Fail(error);
+  }
   std::vector<Panel> panels(2);
   panels[0] = {&dataVertices, &dataTriangles, ShadingNormals(dataVertices, dataTriangles, nullptr),
                "grid: " + std::to_string(nu) + " x " + std::to_string(nv) + " points"};
@@ -743,7 +1179,7 @@ int RunGrid(const std::string &input, const std::string &prefix, int axis, int l
                         std::fprintf(f, "l %zu %zu\n", first + j * nu + i, first + (j + 1) * nu + i);
                     }
                 }) &&
-      WriteSvg(base + ".svg", panels, axis, error);
+      WriteSvg(base + ".svg", panels, axis, error, project.enabled ? &dots : nullptr);
   if (!written)
     return Fail(error);
   std::printf("wrote %s.obj and %s.svg (seen along %c)\n", base.c_str(), base.c_str(), 'x' + axis);
@@ -755,6 +1191,7 @@ int Run(int argc, char **argv)
   const auto start = std::chrono::steady_clock::now();
   int level = 0, axis = 2;
   std::string prefix, input;
+  ProjectOptions project;
   enum
   {
     Mesh,
@@ -787,6 +1224,13 @@ int Run(int argc, char **argv)
       prefix = argv[++i];
     else if (arg == "--curve")
       mode = Curve;
+    else if (arg == "--project")
+      project.enabled = true;
+    else if (arg == "--points" && i + 1 < argc)
+    {
+      project.enabled = true;
+      project.file = argv[++i];
+    }
     else if (arg == "--grid")
       mode = Grid;
     else if ((!arg.empty() && arg[0] == '-') || !input.empty())
@@ -800,9 +1244,9 @@ int Run(int argc, char **argv)
   }
 
   if (mode == Curve)
-    return RunCurve(input, prefix, axis, level > 0 ? level : 16);
+    return RunCurve(input, prefix, axis, level > 0 ? level : 16, project);
   if (mode == Grid)
-    return RunGrid(input, prefix, axis, level > 0 ? level : 8);
+    return RunGrid(input, prefix, axis, level > 0 ? level : 8, project);
   if (level == 0)
     level = 4;
 
@@ -836,10 +1280,20 @@ int Run(int argc, char **argv)
   std::printf("output: level %d, %zu vertices, %zu triangles\n", level, smooth.vertices.size(),
               smooth.triangles.size());
 
-  phase = std::chrono::steady_clock::now();
   std::string base;
   if (!OutputBase(prefix, "pn", base, error))
     return Fail(error);
+  std::vector<Foot> feet;
+  std::vector<Vec> dots;
+  if (project.enabled)
+  {
+    if (!ProjectOntoMesh(mesh, normals, project, feet, error) || !WriteProjection(base, feet, mesh.name, error))
+      return Fail(error);
+    for (const Foot &foot : feet)
+      dots.push_back(foot.p);
+  }
+
+  phase = std::chrono::steady_clock::now();
   const std::string objPath = base + ".obj", svgPath = base + ".svg";
   std::vector<Panel> panels(2);
   panels[0] = {&mesh.vertices, &mesh.triangles, ShadingNormals(mesh.vertices, mesh.triangles, nullptr),
@@ -847,7 +1301,7 @@ int Run(int argc, char **argv)
   panels[1] = {&smooth.vertices, &smooth.triangles, ShadingNormals(smooth.vertices, smooth.triangles, &smooth.normals),
                "PN triangles, level " + std::to_string(level) + ": " + std::to_string(smooth.triangles.size()) +
                    " triangles"};
-  if (!WriteObj(objPath, smooth, mesh.name, level, error) || !WriteSvg(svgPath, panels, axis, error))
+  if (!WriteObj(objPath, smooth, mesh.name, level, error) || !WriteSvg(svgPath, panels, axis, error, project.enabled ? &dots : nullptr))
     return Fail(error);
   const double writeSeconds = SecondsSince(phase);
 
