@@ -1,5 +1,10 @@
-// Fuzz target of the compact field reader and writer. The first byte picks the mode:
-// - even: the next bytes script up to 32 reads (kind and side arguments), the rest is the buffer,
+// Fuzz target of the compact field reader and writer, and of the subdivision decoders built on them.
+// The first byte picks the mode:
+// - 2 modulo 4: the next bytes script a subdivision (N, then splits); its compact form must decode
+//   to the same values in all three decoders, every prefix of it and the rest of the input, taken as
+//   a string, must decode with S_OK or E_FAIL alike in all three (a failure leaving a fresh list and
+//   appending nothing), and a string decoded must encode back to the bits it was read from;
+// - other even: the next bytes script up to 32 reads (kind and side arguments), the rest is the buffer,
 //   copied to an allocation of exactly its size so that any read past its end is caught; once a read
 //   fails, every later read must fail too;
 // - odd: the bytes script writes; the stream must equal the format's bits laid down one at a time by
@@ -16,6 +21,7 @@
 
 #include "RKMPolyCompactFieldReader.h"
 #include "RKMPolyCompactFieldWriter.h"
+#include "RKMPolyGenericSubdivision.h"
 
 namespace
 {
@@ -342,12 +348,92 @@ void WriteMode(Script &s)
     }
   }
 }
+std::vector<double> Params(const RKMPolyGenericSubdivision &sub)
+{
+  RKMRawColldouble out;
+  Require(sub.GetParams(out) == S_OK);
+  return std::vector<double>(out.Data(), out.Data() + out.Size());
+}
+
+/// The three decoders on one string, copied to an allocation of exactly its size. When expected is
+/// given the string must decode to those values.
+void DecodeAll(const uint8_t *data, size_t size, const std::vector<double> *expected)
+{
+  std::unique_ptr<unsigned char[]> bytes(new unsigned char[size ? size : 1]);
+  if (size)
+    std::memcpy(bytes.get(), data, size);
+  const unsigned int n = static_cast<unsigned int>(size);
+  RKMPolyGenericSubdivision sub;
+  int added = 0;
+  Require(sub.Split(1, added) == S_OK);
+  const HRESULT hr = sub.SetFromCompactData(bytes.get(), n);
+  Require(hr == S_OK || hr == E_FAIL);
+  const std::vector<double> listed = Params(sub);
+  RKMRawColldouble direct;
+  direct.Append(-1.0);
+  Require(RKMPolyGenericSubdivision::ComputeFromCompactData(bytes.get(), n, direct) == hr);
+  if (FAILED(hr))
+  {
+    Require(sub.GetNbIntervals() == 1 && listed == std::vector<double>({0.0, 1.0}) && direct.Size() == 1);
+    Require(!expected);
+    return;
+  }
+  Require(listed.front() == 0.0 && listed.back() == 1.0);
+  for (size_t i = 1; i < listed.size(); ++i)
+    Require(listed[i - 1] < listed[i]);
+  Require(std::vector<double>(direct.Data() + 1, direct.Data() + direct.Size()) == listed);
+  std::vector<double> array(listed.size() + 1);
+  const unsigned int count = static_cast<unsigned int>(listed.size());
+  Require(RKMPolyGenericSubdivision::ComputeFromCompactData(bytes.get(), n, array.data(), count) == S_OK);
+  Require(std::vector<double>(array.begin(), array.end() - 1) == listed);
+  Require(RKMPolyGenericSubdivision::ComputeFromCompactData(bytes.get(), n, array.data(), count + 1) == E_FAIL);
+  if (expected)
+    Require(listed == *expected);
+  // The string read is a prefix of the canonical one: encoding gives its bits back.
+  unsigned char *raw = nullptr;
+  unsigned int again = 0;
+  Require(sub.GetCompactData(raw, again) == S_OK);
+  std::unique_ptr<unsigned char[]> encoded(raw);
+  Require(again <= n + 1);
+  for (unsigned int k = 0; k + 1 < again; ++k)
+    Require(encoded[k] == bytes[k]);
+}
+
+void SubdivisionMode(Script &s)
+{
+  RKMPolyGenericSubdivision sub;
+  const uint8_t shape = s.Byte();
+  Require(sub.SplitUniform(shape % 64 == 0 ? 200 : shape % 6) == S_OK);
+  for (int k = s.Byte() % 64; k > 0; --k)
+  {
+    int node = sub.GetFirstNode();
+    for (int step = s.Byte() % sub.GetNbNodes(); step > 0 && sub.GetNextIndex(node); --step)
+      node = sub.GetNextIndex(node);
+    int added = 0;
+    const HRESULT hr = sub.Split(node, added);
+    Require(hr == S_OK || (hr == E_FAIL && added == 0));
+    if (hr == S_OK)
+      Require(sub.GetParam(node) < sub.GetParam(added) && sub.GetParam(added) < sub.GetParam(sub.GetNextIndex(added)));
+  }
+  unsigned char *raw = nullptr;
+  unsigned int size = 0;
+  Require(sub.GetCompactData(raw, size) == S_OK && size >= 1);
+  std::unique_ptr<unsigned char[]> stream(raw);
+  const std::vector<double> values = Params(sub);
+  DecodeAll(stream.get(), size, &values);
+  for (unsigned int cut = 0; cut < size; ++cut)
+    DecodeAll(stream.get(), cut, nullptr);
+  DecodeAll(s.data + s.at, s.size - s.at, nullptr);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   Script s{data, size};
-  if (s.Byte() % 2 == 0)
+  const uint8_t mode = s.Byte();
+  if (mode % 4 == 2)
+    SubdivisionMode(s);
+  else if (mode % 2 == 0)
     ReadMode(s);
   else
     WriteMode(s);

@@ -50,3 +50,20 @@ TEST(RKMCompactFieldFuzz, CorpusAndMutationsReplayClean)
     LLVMFuzzerTestOneInput(input.data(), input.size());
   }
 }
+
+// Scripted subdivisions: random scripts in the subdivision mode (first byte 2), so that the decoders
+// are exercised whatever the corpus holds.
+TEST(RKMCompactFieldFuzz, SubdivisionScriptsReplayClean)
+{
+  constexpr std::uint64_t kSeed = 10101;
+  SCOPED_TRACE(testing::Message() << "seed " << kSeed);
+  std::mt19937_64 rng(kSeed);
+  for (int i = 0; i < 3000; ++i)
+  {
+    std::vector<uint8_t> input(1 + rng() % 160);
+    for (uint8_t &b : input)
+      b = static_cast<uint8_t>(rng());
+    input[0] = static_cast<uint8_t>(4 * (rng() % 64) + 2);
+    LLVMFuzzerTestOneInput(input.data(), input.size());
+  }
+}
