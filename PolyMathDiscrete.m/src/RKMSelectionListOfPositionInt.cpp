@@ -2,7 +2,8 @@
 
 #include "RKMSysServices.h"
 
-#include <utility>
+#include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -19,6 +20,18 @@ struct Positions
   R *block;
   R &operator[](int position) const { return block[position - 1]; }
 };
+
+// Swaps two records whole, padding included: a member-wise swap stores its temporary in parts and
+// reads it back across them, and that reload waits for both stores on every swap of a partition.
+template <class R>
+inline void SwapRecords(R &a, R &b)
+{
+  static_assert(std::is_trivially_copyable<R>::value, "records are moved as bytes");
+  unsigned char t[sizeof(R)];
+  std::memcpy(t, &a, sizeof(R));
+  std::memcpy(&a, &b, sizeof(R));
+  std::memcpy(&b, t, sizeof(R));
+}
 } // namespace
 
 HRESULT RKMSelectionListOfPositionInt::Append(const RKMMathPoint &point, int index)
@@ -62,7 +75,7 @@ HRESULT RKMSelectionListOfPositionInt::select(int lo, int hi, int k, Less less)
     if (hi - lo == 1)
     {
       if (less(at[hi].point, at[lo].point))
-        std::swap(at[hi], at[lo]);
+        SwapRecords(at[hi], at[lo]);
       return S_OK;
     }
 
@@ -88,19 +101,29 @@ HRESULT RKMSelectionListOfPositionInt::select(int lo, int hi, int k, Less less)
     {
       // Otherwise the first point strictly between the range's first minimum and first maximum,
       // or that maximum; none when the minimum is the maximum, i.e. no two points are ordered.
+      // The extremes are compared as local copies: the address passed to less then does not wait
+      // for the previous call's result, and the scan runs ahead on predicted branches.
       int lowest = lo, highest = lo;
+      RKMMathPoint low = at[lo].point, high = low;
       for (int p = lo + 1; p <= hi; ++p)
       {
-        if (less(at[p].point, at[lowest].point))
+        const RKMMathPoint &point = at[p].point;
+        if (less(point, low))
+        {
           lowest = p;
-        if (less(at[highest].point, at[p].point))
+          low = point;
+        }
+        if (less(high, point))
+        {
           highest = p;
+          high = point;
+        }
       }
       if (lowest == lo && highest == lo)
         return S_OK;
       pivot = highest;
       for (int p = lo; p <= hi; ++p)
-        if (less(at[lowest].point, at[p].point) && less(at[p].point, at[highest].point))
+        if (less(low, at[p].point) && less(at[p].point, high))
         {
           pivot = p;
           break;
@@ -108,28 +131,38 @@ HRESULT RKMSelectionListOfPositionInt::select(int lo, int hi, int k, Less less)
     }
 
     // Partition lo … hi around the pivot, moved to hi: before q less than it, after q not.
-    std::swap(at[pivot], at[hi]);
+    SwapRecords(at[pivot], at[hi]);
     const RKMMathPoint p = at[hi].point;
-    int i = lo, j = hi;
+    Record *i = &at[lo], *j = &at[hi];
+    Record *const first = i;
+    // Set by a swap: the point now at j came from i, where it was found not less than the pivot, so
+    // the next test of j would only repeat that call (one call a swap, a fifth of them on random input).
+    bool jNotLess = false;
     while (i <= j)
     {
       // The bound at j keeps a caller's order that is no strict weak order (say, <=) inside the range.
-      while (i <= j && less(at[i].point, p))
+      while (i <= j && less(i->point, p))
         ++i;
       if (i > j)
         break;
       // Everything before i is less than the pivot, and the pivot lies strictly above some point of
       // the range, so j stops by i − 1; the bound at lo only matters for an order that is no strict
       // weak order, where the text's bound at 1 would step out of the range.
-      while (j > lo && !less(at[j].point, p))
+      if (jNotLess && j > first)
+        --j;
+      jNotLess = false;
+      while (j > first && !less(j->point, p))
         --j;
       if (j < i)
         break;
-      std::swap(at[i], at[j]);
+      SwapRecords(*i, *j);
       ++i;
+      jNotLess = true;
     }
-    const int q = !less(at[j].point, p) ? j : i;
-    std::swap(at[hi], at[q]);
+    // Only an order that is no strict weak order puts the pivot before itself and takes i past hi;
+    // every point is then before it and hi is its place.
+    const int q = i > &at[hi] ? hi : lo + int((jNotLess || !less(j->point, p) ? j : i) - first);
+    SwapRecords(at[hi], at[q]);
 
     if (q == k || q == hi)
       return S_OK;
