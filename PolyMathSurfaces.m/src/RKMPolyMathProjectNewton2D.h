@@ -136,4 +136,62 @@ int SafeNewton2D(double *x, double eta, const Eval &eval, const Null &isNull, co
   x[0] = cur.x[0], x[1] = cur.x[1];
   return cur.null ? kConverged : kStoppedAtEnd;
 }
+
+/// A descent on φ = ½|Q − S|², for the starts where the iteration above fails: its gradient is
+/// −(F, G) and its Hessian −J, so near the focal sheet, where det J vanishes, Newton steps on (F, G)
+/// are huge or head for a saddle while φ still has a well-defined downhill. Each step solves
+/// (H + λI)·p = (F, G), H the symmetric part of −J and λ ≥ 0 the least shift that lifts H's smaller
+/// eigenvalue to a thousandth of its larger one: p is then a descent direction whatever the
+/// curvature, and the plain Newton step wherever H is positive definite and not ill-conditioned, so
+/// the descent ends quadratically on a minimum. p is capped in length, then halved until φ drops by
+/// an Armijo fraction; x moves only to such points, so its distance never grows.
+///
+/// eval and isNull are those of SafeNewton2D; dist2(x, d2) gives |Q − S(x)|², false when not
+/// finite. Returns kConverged on a zero, kStalled when no step lowers φ or after 100 steps,
+/// kNotFinite when a value at an accepted point is not finite; x holds the last accepted point.
+template <class Eval, class Dist2, class Null>
+int Descent2D(double *x, const Eval &eval, const Dist2 &dist2, const Null &isNull)
+{
+  double f = 0.0, g = 0.0, j[4], d2 = 0.0;
+  if (!eval(x, f, g, j) || !dist2(x, d2))
+    return kNotFinite;
+  for (int steps = 0; steps < 100; ++steps)
+  {
+    if (isNull(f, g, j, x))
+      return kConverged;
+    const double a = -j[0], b = -0.5 * (j[1] + j[2]), c = -j[3];
+    const double mean = 0.5 * (a + c), radius = std::hypot(0.5 * (a - c), b);
+    const double low = mean - radius, high = mean + radius;
+    const double scale = std::fmax(std::fabs(low), std::fabs(high)), floor = 1e-3 * scale;
+    const double lambda = low < floor ? floor - low : 0.0;
+    const double a2 = a + lambda, c2 = c + lambda, det = a2 * c2 - b * b;
+    if (!(det > 0.0))
+      return kStalled;
+    double p[2] = {(c2 * f - b * g) / det, (a2 * g - b * f) / det};
+    // A step that moves S by more than 2|Q − S| cannot come nearer; √scale stands for |∂S| per unit
+    // of parameter. The cap keeps the weak direction's long steps from wrapping round a periodic
+    // surface or running far down an extrapolated one.
+    const double reach = 2.0 * std::sqrt(d2 / scale), length = std::hypot(p[0], p[1]);
+    if (length > reach)
+      p[0] *= reach / length, p[1] *= reach / length;
+    // −∇φ·p, positive since H + λI is positive definite.
+    const double slope = f * p[0] + g * p[1];
+    bool lower = false;
+    double t = 1.0;
+    for (int tries = 0; tries < 40 && !lower; ++tries, t *= 0.5)
+    {
+      const double cand[2] = {x[0] + t * p[0], x[1] + t * p[1]};
+      double e = 0.0;
+      if (!dist2(cand, e) || !(e <= d2 - 2e-4 * t * slope) || (cand[0] == x[0] && cand[1] == x[1]))
+        continue;
+      x[0] = cand[0], x[1] = cand[1], d2 = e;
+      lower = true;
+    }
+    if (!lower)
+      return kStalled;
+    if (!eval(x, f, g, j))
+      return kNotFinite;
+  }
+  return isNull(f, g, j, x) ? kConverged : kStalled;
+}
 } // namespace rkmprojection

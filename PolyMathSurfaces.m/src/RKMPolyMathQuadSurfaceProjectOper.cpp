@@ -81,6 +81,21 @@ int RKMPolyMathQuadSurfaceProjectOper::SafeNewton(const RKMMathPoint &q, double 
       [](const double *, const double *, double *) { return false; });
 }
 
+int RKMPolyMathQuadSurfaceProjectOper::Descend(const RKMMathPoint &q, double *uv) const
+{
+  return rkmprojection::Descent2D(
+      uv, [&](const double *x, double &f, double &g, double *j) { return EvalFandG(q, x, f, g, j); },
+      [&](const double *x, double &d2)
+      {
+        RKMMathPoint s;
+        if (!EvalPoint(x, s))
+          return false;
+        d2 = q.SquareDistanceTo(s);
+        return true;
+      },
+      [&](double f, double g, const double *j, const double *x) { return IsNull(f, g, j, x); });
+}
+
 bool RKMPolyMathQuadSurfaceProjectOper::EvalPoint(const double *uv, RKMMathPoint &p) const
 {
   RKMMathPoint s(kNaN, kNaN, kNaN);
@@ -127,14 +142,20 @@ HRESULT RKMPolyMathQuadSurfaceProjectOper::Project(const RKMMathPoint &q, RKMMat
     p = p0;
     return E_FAIL;
   }
-  if (moved && !(q.DistanceTo(pe) < q.DistanceTo(p0)))
+  const bool nearer = moved && q.DistanceTo(pe) < q.DistanceTo(p0);
+  if (code <= 0 || (moved && !nearer))
   {
-    // Back to the start, which is an answer only if it is a zero itself.
-    double f = 0.0, g = 0.0, j[4];
-    end[0] = start[0], end[1] = start[1];
-    pe = p0;
-    code = EvalFandG(q, start, f, g, j) && IsNull(f, g, j, start) ? rkmprojection::kConverged
-                                                                   : rkmprojection::kStalled;
+    // The iteration failed, or its zero is no nearer than the start: descend on the distance from
+    // the nearer of the two, so the answer can only come closer to Q.
+    if (!nearer)
+      end[0] = start[0], end[1] = start[1];
+    code = Descend(q, end);
+    if (code == rkmprojection::kNotFinite || !EvalPoint(end, pe))
+    {
+      end[0] = start[0], end[1] = start[1];
+      pe = p0;
+      code = rkmprojection::kNotFinite;
+    }
   }
   u = end[0];
   v = end[1];

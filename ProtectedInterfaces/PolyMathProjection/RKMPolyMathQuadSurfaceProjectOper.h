@@ -14,8 +14,10 @@ class RKMPolyMathCubicBSplineSurface;
 /// surface, which then extrapolates. A plane is solved in closed form whatever the start.
 ///
 /// The answer is a critical point of the distance reached from the start: S_OK when (u, v) ends on a
-/// zero of (F, G) (IsNull), E_FAIL otherwise. Where the iteration ends no nearer than the start, the
-/// start is kept, with S_OK only when it is itself a zero.
+/// zero of (F, G) (IsNull), E_FAIL otherwise. Where the iteration fails (|det J| < η away from a
+/// zero, a stall) or ends on a zero no nearer than the start, a descent on the squared distance goes
+/// on from the nearer of the two (Descend): near the focal sheet, where J is nearly singular, it
+/// still reaches a zero. The answer is never farther from Q than the start.
 ///
 /// Every evaluation starts from NaN buffers: a surface that writes no point or no derivatives (the
 /// solid of revolution), or a value that is not finite, gives E_FAIL with the start (u, v) and its
@@ -50,6 +52,9 @@ protected:
   bool IsNull(double f, double g, const double *jacobian, const double *uv) const;
   /// The iteration from uv, which it updates; a RKMPolyMathCurveProjectOper::NewtonCode.
   int SafeNewton(const RKMMathPoint &q, double *uv) const;
+  /// The descent on the squared distance from uv, which it updates and never moves farther from q;
+  /// kConverged on a zero, else kStalled (or kNotFinite).
+  int Descend(const RKMMathPoint &q, double *uv) const;
   /// The closed form on a plane: u = (Q − O)·U, v = (Q − O)·V, p = O + u·U + v·V; E_FAIL when the
   /// surface is no plane.
   HRESULT ProjectOnPlane(const RKMMathPoint &q, RKMMathPoint &p, double &u, double &v) const;

@@ -413,3 +413,35 @@ TEST(Projection, UnwrittenOrNonFiniteValuesFail)
   EXPECT_EQ(RKMPolyMathTriangleSurfaceProjectOper(zero).Project(P(1, 1, 0), p, a, b, c), E_FAIL);
   EXPECT_EQ(p, P(7, 7, 7));
 }
+
+namespace
+{
+/// Opens the Jacobian to the test.
+struct QuadProbe : RKMPolyMathQuadSurfaceProjectOper
+{
+  using RKMPolyMathQuadSurfaceProjectOper::RKMPolyMathQuadSurfaceProjectOper;
+  using RKMPolyMathQuadSurfaceProjectOper::EvalFandG;
+};
+} // namespace
+
+TEST(Projection, NearSingularStartDescends)
+{
+  // Q a tenth of the radius off a unit cylinder's axis, the start a quarter turn from the foot: there
+  // det J = r·cos(θ − θQ) is below η while F = r·sin(θQ − θ) is no zero, a start the Newton
+  // iteration alone gives up on. The descent must reach the foot at distance 1 − r.
+  RKMPolyMathCylinderSurface cylinder(P(0, 0, 0), V(0, 0, 1), 1.0);
+  cylinder.SetBaseAxis(V(1, 0, 0), V(0, 1, 0));
+  const QuadProbe oper(cylinder);
+  const double r = 0.1, thetaQ = 0.7;
+  const P q(r * std::cos(thetaQ), r * std::sin(thetaQ), 0.3);
+  double x[2] = {thetaQ + kPi / 2 - 0.002, -0.5}, f = 0, g = 0, j[4];
+  ASSERT_TRUE(oper.EvalFandG(q, x, f, g, j));
+  EXPECT_LT(std::fabs(j[0] * j[3] - j[1] * j[2]), oper.GetEta());
+  P p;
+  EXPECT_EQ(oper.Project(q, p, x[0], x[1]), S_OK);
+  EXPECT_NEAR(q.DistanceTo(p), 1 - r, 1e-6);
+  EXPECT_NEAR(x[0], thetaQ, 1e-3);
+  EXPECT_TRUE(SurfaceFoot([&](double a, double b, P &s, double *da, double *db)
+                          { cylinder.Evaluate(a, b, s), cylinder.EvaluatePartialDerivatives(a, b, da, db); },
+                          q, x));
+}
