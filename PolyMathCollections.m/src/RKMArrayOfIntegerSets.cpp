@@ -26,18 +26,6 @@ void RKMArrayOfIntegerSets::UpdateBuffer(void *set, int *buffer)
     m_sets[static_cast<int>(h)] = buffer;
 }
 
-HRESULT RKMArrayOfIntegerSets::AddElement(int set, int value, int *index)
-{
-  int **cell = Cell(set);
-  return cell ? AddTo(*cell, value, index) : E_FAIL;
-}
-
-HRESULT RKMArrayOfIntegerSets::RemoveElement(int set, int value)
-{
-  int **cell = Cell(set);
-  return cell ? RemoveFrom(*cell, value) : E_FAIL;
-}
-
 HRESULT RKMArrayOfIntegerSets::RemoveElementGivenItsIndex(int set, int index)
 {
   int **cell = Cell(set);
@@ -57,10 +45,4 @@ HRESULT RKMArrayOfIntegerSets::Size(int set, int n)
 {
   int **cell = Cell(set);
   return cell ? Reserve(*cell, n) : E_FAIL;
-}
-
-int RKMArrayOfIntegerSets::GetNbElements(int set) const
-{
-  int **cell = Cell(set);
-  return cell ? CountOf(*cell) : 0;
 }

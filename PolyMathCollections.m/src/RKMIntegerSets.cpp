@@ -22,9 +22,8 @@ int *RKMIntegerSets::NewSetBuffer(int n)
   return buffer;
 }
 
-HRESULT RKMIntegerSets::AddTo(int *&buffer, int value, int *index)
+HRESULT RKMIntegerSets::AddToNewBuffer(int *&buffer, int value, int *index)
 {
-  // value + 1 must be a positive int: INT_MAX would wrap to a negative, read as a free-slot link.
   if (value < 0 || value == INT_MAX)
     return E_FAIL;
   int *b = buffer;
@@ -36,13 +35,6 @@ HRESULT RKMIntegerSets::AddTo(int *&buffer, int value, int *index)
       return E_FAIL;
     slot = kHeader;
   }
-  else if (b[2])
-  {
-    slot = b[2];
-    b[2] = -b[slot];
-  }
-  else if (b[1] + kHeader < b[0])
-    slot = b[1] + kHeader;
   else
   {
     // Every slot is in use (the free list is empty): double the buffer.
@@ -66,32 +58,27 @@ HRESULT RKMIntegerSets::AddTo(int *&buffer, int value, int *index)
   return S_OK;
 }
 
-void RKMIntegerSets::RemoveSlot(int *&buffer, int slot)
+// The live slots are the positive ones; counting them bounds the scan by the last one, whatever the
+// length of the free list.
+int RKMIntegerSets::LiveEndWithFreeSlots(const int *buffer)
 {
-  int *b = buffer;
-  b[slot] = -b[2];
-  b[2] = slot;
-  if (--b[1] == 0)
-    Release(buffer);
+  const int size = buffer[0];
+  int slot = kHeader;
+  for (int left = buffer[1]; left > 0 && slot < size; ++slot)
+    if (buffer[slot] > 0)
+      --left;
+  return slot;
 }
 
-HRESULT RKMIntegerSets::RemoveFrom(int *&buffer, int value)
+HRESULT RKMIntegerSets::RemoveFromTail(int *&buffer, int stored)
 {
   const int *b = buffer;
-  if (!b || b[0] < 4 || value < 0 || value == INT_MAX)
-    return E_FAIL;
-  const int stored = value + 1;
-  // The live slots are the positive ones; the search stops once all count of them have been seen.
-  for (int slot = kHeader, left = b[1]; left > 0 && slot < b[0]; ++slot)
-  {
+  for (int slot = kHeader + b[1], end = LiveEndWithFreeSlots(b); slot < end; ++slot)
     if (b[slot] == stored)
     {
       RemoveSlot(buffer, slot);
       return S_OK;
     }
-    if (b[slot] > 0)
-      --left;
-  }
   return E_FAIL;
 }
 
