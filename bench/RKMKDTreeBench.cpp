@@ -242,14 +242,17 @@ void BM_SelectNthElement(benchmark::State &state)
 {
   const Points v = SelectionInput(int(state.range(0)));
   const size_t k = (v.size() + 1) / 2;
-  Points w;
   for (auto _ : state)
   {
+    // A fresh copy each time, made and freed outside the timing, as the list for ours is.
     state.PauseTiming();
-    w = v;
+    auto w = std::make_unique<Points>(v);
     state.ResumeTiming();
-    std::nth_element(w.begin(), w.begin() + std::ptrdiff_t(k - 1), w.end(), ByX);
-    benchmark::DoNotOptimize(w.data());
+    std::nth_element(w->begin(), w->begin() + std::ptrdiff_t(k - 1), w->end(), ByX);
+    benchmark::DoNotOptimize(w->data());
+    state.PauseTiming();
+    w.reset();
+    state.ResumeTiming();
   }
 }
 

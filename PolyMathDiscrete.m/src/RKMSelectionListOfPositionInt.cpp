@@ -32,6 +32,56 @@ inline void SwapRecords(R &a, R &b)
   std::memcpy(&a, &b, sizeof(R));
   std::memcpy(&b, t, sizeof(R));
 }
+
+// Pairs the points of [i, j] that lie on the wrong side of the pivot p a block at a time. A block's
+// calls of less are counted into a list of offsets instead of branched on: around an even pivot each
+// outcome is a coin toss, and a branch on it would be mispredicted half the time. The k-th point from
+// the left not less than p is swapped with the k-th point from the right less than it, as a scan from
+// both ends pairs them; the swapped pairs are disjoint, so the arrangement is the scan's. Returns with
+// every point before i less than p and every point after j not less, with at most two blocks between
+// them; i is the next point not less when a left block is partly used, and j likewise on the right.
+template <class R>
+void PartitionBlocks(R *&i, R *&j, const RKMMathPoint &p, RKMSelectionListOfPositionInt::Less less)
+{
+  constexpr int kBlock = 64;
+  unsigned char left[kBlock], right[kBlock];
+  int leftCount = 0, rightCount = 0, leftStart = 0, rightStart = 0;
+  R *l = i, *r = j + 1;
+  while (r - l >= 2 * kBlock)
+  {
+    if (!leftCount)
+    {
+      leftStart = 0;
+      for (int k = 0; k < kBlock; ++k)
+      {
+        left[leftCount] = static_cast<unsigned char>(k);
+        leftCount += !less(l[k].point, p);
+      }
+    }
+    if (!rightCount)
+    {
+      rightStart = 0;
+      for (int k = 0; k < kBlock; ++k)
+      {
+        right[rightCount] = static_cast<unsigned char>(k);
+        rightCount += less(r[-1 - k].point, p) != 0;
+      }
+    }
+    const int pairs = leftCount < rightCount ? leftCount : rightCount;
+    for (int k = 0; k < pairs; ++k)
+      SwapRecords(l[left[leftStart + k]], r[-1 - right[rightStart + k]]);
+    leftCount -= pairs;
+    rightCount -= pairs;
+    leftStart += pairs;
+    rightStart += pairs;
+    if (!leftCount)
+      l += kBlock;
+    if (!rightCount)
+      r -= kBlock;
+  }
+  i = leftCount ? l + left[leftStart] : l;
+  j = rightCount ? r - 1 - right[rightStart] : r - 1;
+}
 } // namespace
 
 HRESULT RKMSelectionListOfPositionInt::Append(const RKMMathPoint &point, int index)
@@ -135,6 +185,7 @@ HRESULT RKMSelectionListOfPositionInt::select(int lo, int hi, int k, Less less)
     const RKMMathPoint p = at[hi].point;
     Record *i = &at[lo], *j = &at[hi];
     Record *const first = i;
+    PartitionBlocks(i, j, p, less);
     // Set by a swap: the point now at j came from i, where it was found not less than the pivot, so
     // the next test of j would only repeat that call (one call a swap, a fifth of them on random input).
     bool jNotLess = false;
