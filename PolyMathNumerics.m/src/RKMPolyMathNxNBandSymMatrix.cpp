@@ -16,12 +16,9 @@ inline long RowBase(long r, long b, long c)
 }
 
 /// Row-by-row factorisation of the packed band a into l (which may be a itself: each coefficient is
-/// read before its place is written, and never again). KB is the band width when known at compile
-/// time (0 otherwise), so that the common cubic case runs with unrolled loops.
-template <int KB>
-HRESULT FactorBand(const double *a, double *l, const long *flags, long n, long bRuntime, long c)
+/// read before its place is written, and never again), for a band width b known only at run time.
+HRESULT FactorBandAnyWidth(const double *a, double *l, const long *flags, long n, long b, long c)
 {
-  const long b = KB > 0 ? KB : bRuntime;
   for (long i = 0; i < n; ++i)
   {
     const long j0 = i - b + 1 > 0 ? i - b + 1 : 0;
@@ -58,6 +55,61 @@ HRESULT FactorBand(const double *a, double *l, const long *flags, long n, long b
     if (!(sii > 0.0) || !(sii <= DBL_MAX))
       return E_FAIL;
     li[i] = std::sqrt(sii);
+  }
+  return S_OK;
+}
+
+/// The same for a band width KB known at compile time, with the square roots kept off the chain of
+/// dependent operations: with u_ij = l_ij·l_jj (the row's partial sum before the division) and d_j = l_jj²,
+/// u_ij = a_ij − Σ u_ik·u_jk / d_k and d_i = a_ii − Σ u_ik² / d_k, so that the chain from one pivot to
+/// the next is one division, and l_ij = u_ij / l_jj and l_ii = √d_i follow aside. The last KB rows' u
+/// and 1/d live in rings indexed modulo KB; a fixed row has u = 0 and 1/d = 0, so that it adds
+/// nothing to the rows after it.
+template <int KB>
+HRESULT FactorBand(const double *a, double *l, const long *flags, long n, long c)
+{
+  double u[KB][KB] = {}, inverseD[KB] = {}, inverseL[KB] = {};
+  for (long i = 0; i < n; ++i)
+  {
+    const long j0 = i - KB + 1 > 0 ? i - KB + 1 : 0;
+    const long bi = RowBase(i, KB, c);
+    const double *ai = a + bi;
+    double *li = l + bi;
+    double *ui = u[i % KB];
+    if (flags && flags[i] == 0)
+    {
+      // A fixed variable's row and column are those of the identity, so that the substitutions
+      // need no flags: the zeros stop it from mixing with the free rows and it keeps its value.
+      for (long j = j0; j < i; ++j)
+        li[j] = 0.0, ui[j % KB] = 0.0;
+      li[i] = 1.0;
+      inverseD[i % KB] = 0.0;
+      continue;
+    }
+    double dii = ai[i];
+    for (long j = j0; j < i; ++j)
+    {
+      if (flags && flags[j] == 0)
+      {
+        li[j] = ui[j % KB] = 0.0;
+        continue;
+      }
+      const double *uj = u[j % KB];
+      double s = ai[j];
+      for (long k = j0; k < j; ++k)
+        s -= ui[k % KB] * uj[k % KB] * inverseD[k % KB];
+      ui[j % KB] = s;
+      li[j] = s * inverseL[j % KB];
+      dii -= s * s * inverseD[j % KB];
+    }
+    // Rejects zero, negative and NaN (the first test) and +inf (the second): past such a pivot the
+    // factor would be meaningless.
+    if (!(dii > 0.0) || !(dii <= DBL_MAX))
+      return E_FAIL;
+    const double lii = std::sqrt(dii);
+    li[i] = lii;
+    inverseD[i % KB] = 1.0 / dii;
+    inverseL[i % KB] = 1.0 / lii;
   }
   return S_OK;
 }
@@ -102,15 +154,15 @@ HRESULT Factor(const double *a, double *l, const long *flags, long n, long b, lo
   switch (b)
   {
   case 2:
-    return FactorBand<2>(a, l, flags, n, b, c);
+    return FactorBand<2>(a, l, flags, n, c);
   case 3:
-    return FactorBand<3>(a, l, flags, n, b, c);
+    return FactorBand<3>(a, l, flags, n, c);
   case 4:
-    return FactorBand<4>(a, l, flags, n, b, c);
+    return FactorBand<4>(a, l, flags, n, c);
   case 5:
-    return FactorBand<5>(a, l, flags, n, b, c);
+    return FactorBand<5>(a, l, flags, n, c);
   default:
-    return FactorBand<0>(a, l, flags, n, b, c);
+    return FactorBandAnyWidth(a, l, flags, n, b, c);
   }
 }
 

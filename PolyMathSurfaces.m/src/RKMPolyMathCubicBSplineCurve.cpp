@@ -73,9 +73,10 @@ bool RKMPolyMathCubicBSpline::Interpolate(const double *knots, long n, long nrhs
       to[0] += row[0] * x, to[1] += row[1] * x, to[2] += row[2] * x, to[3] += row[3] * x;
     }
   }
-  RKMPolyMathNxNBandSymMatrix matrix(n, 4), factor(n, 4);
+  // Factored in place: with every variable free the substitutions need only the factor.
+  RKMPolyMathNxNBandSymMatrix matrix(n, 4);
   matrix.SetCoef(normal.get());
-  if (FAILED(matrix.SolveCholesky(rhs.get(), nrhs, nullptr, &factor)))
+  if (FAILED(matrix.Cholesky(&matrix)) || FAILED(matrix.SolveWithFactor(rhs.get(), nrhs, nullptr, matrix)))
     return false;
   bool finite = true;
   for (long r = 0; r < nrhs; ++r)

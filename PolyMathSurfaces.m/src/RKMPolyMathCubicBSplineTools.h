@@ -104,10 +104,12 @@ inline int *NewSpanIndex(const double *knots, long count, double &scale)
   int *index = new (std::nothrow) int[static_cast<size_t>(spans)];
   if (!index)
     RKMQNVnull();
+  // A bucket start a rounding off costs the search a step, not a wrong span: it walks both ways.
+  const double width = (knots[count - 1] - knots[0]) / static_cast<double>(spans);
   long m = 0;
   for (long b = 0; b < spans; ++b)
   {
-    const double x = knots[0] + static_cast<double>(b) / scale;
+    const double x = knots[0] + static_cast<double>(b) * width;
     while (m < spans - 1 && knots[m + 1] < x)
       ++m;
     index[b] = static_cast<int>(m);
