@@ -1,31 +1,8 @@
 #include "RKMPolyIntegerSetCover.h"
 
+#include "RKMPolyIntSetSubSetsIterator.h"
+
 #include <new>
-
-class RKMPolyIntegerSetCover::SubSetsIterator final : public RKMIPolyIntIterator
-{
-public:
-  explicit SubSetsIterator(const RKMPolyIntegerSetCover &owner) : m_owner(owner) { Begin(); }
-  void Begin() override
-  {
-    m_at = 0;
-    Next();
-  }
-  bool IsDone() const override { return m_at > m_owner.m_subsets.Size(); }
-  void Next() override
-  {
-    if (IsDone())
-      return;
-    do
-      ++m_at;
-    while (m_at <= m_owner.m_subsets.Size() && !m_owner.m_subsets[m_at].defined);
-  }
-  int Get() const override { return IsDone() ? 0 : m_at; }
-
-private:
-  const RKMPolyIntegerSetCover &m_owner;
-  int m_at = 0;
-};
 
 /// Walks a list by position, so that the list may grow while it is walked.
 class RKMPolyIntegerSetCover::ListIterator final : public RKMIPolyIntIterator
@@ -136,7 +113,7 @@ HRESULT RKMPolyIntegerSetCover::Empty()
 
 HRESULT RKMPolyIntegerSetCover::GetSubSetsIterator(RKMIPolyIntIterator *&iterator) const
 {
-  iterator = new (std::nothrow) SubSetsIterator(*this);
+  iterator = new (std::nothrow) RKMPolyIntSetSubSetsIterator<decltype(m_subsets)>(m_subsets);
   return iterator ? S_OK : E_OUTOFMEMORY;
 }
 

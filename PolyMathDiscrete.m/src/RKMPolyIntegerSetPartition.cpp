@@ -1,31 +1,8 @@
 #include "RKMPolyIntegerSetPartition.h"
 
+#include "RKMPolyIntSetSubSetsIterator.h"
+
 #include <new>
-
-class RKMPolyIntegerSetPartition::SubSetsIterator final : public RKMIPolyIntIterator
-{
-public:
-  explicit SubSetsIterator(const RKMPolyIntegerSetPartition &owner) : m_owner(owner) { Begin(); }
-  void Begin() override
-  {
-    m_at = 0;
-    Next();
-  }
-  bool IsDone() const override { return m_at > m_owner.m_subsets.Size(); }
-  void Next() override
-  {
-    if (IsDone())
-      return;
-    do
-      ++m_at;
-    while (m_at <= m_owner.m_subsets.Size() && !m_owner.m_subsets[m_at].defined);
-  }
-  int Get() const override { return IsDone() ? 0 : m_at; }
-
-private:
-  const RKMPolyIntegerSetPartition &m_owner;
-  int m_at = 0;
-};
 
 class RKMPolyIntegerSetPartition::ElementsIterator final : public RKMIPolyIntIterator
 {
@@ -33,66 +10,61 @@ public:
   ElementsIterator(const RKMPolyIntegerSetPartition &owner, int subset) : m_owner(owner), m_subset(subset) { Begin(); }
   void Begin() override
   {
-    m_node = m_subset <= m_owner.m_subsets.Size() ? m_owner.m_subsets[m_subset].first : 0;
+    m_element = m_subset <= m_owner.m_subsets.Size() ? m_owner.m_subsets[m_subset].first : 0;
   }
-  bool IsDone() const override { return m_node == 0; }
+  bool IsDone() const override { return m_element == 0; }
   void Next() override
   {
-    if (m_node)
-      m_node = m_owner.m_nodes[m_node].next;
+    if (m_element)
+      m_element = m_owner.m_elements[m_element].next;
   }
-  int Get() const override { return m_node ? m_owner.m_nodes[m_node].element : 0; }
+  int Get() const override { return m_element; }
 
 private:
   const RKMPolyIntegerSetPartition &m_owner;
   int m_subset;
-  int m_node = 0;
+  int m_element = 0;
 };
 
 RKMPolyIntegerSetPartition::RKMPolyIntegerSetPartition(int) {}
 
 RKMPolyIntegerSetPartition::~RKMPolyIntegerSetPartition() = default;
 
-void RKMPolyIntegerSetPartition::Unlink(SubSet &s, int node)
+void RKMPolyIntegerSetPartition::Unlink(SubSet &s, int element)
 {
-  const Node &n = m_nodes[node];
-  if (n.prev)
-    m_nodes[n.prev].next = n.next;
+  const Element &e = m_elements[element];
+  if (e.prev)
+    m_elements[e.prev].next = e.next;
   else
-    s.first = n.next;
-  if (n.next)
-    m_nodes[n.next].prev = n.prev;
+    s.first = e.next;
+  if (e.next)
+    m_elements[e.next].prev = e.prev;
   else
-    s.last = n.prev;
+    s.last = e.prev;
   --s.count;
 }
 
-void RKMPolyIntegerSetPartition::LinkLast(SubSet &s, int node)
+void RKMPolyIntegerSetPartition::LinkLast(SubSet &s, int element)
 {
-  Node &n = m_nodes[node];
-  n.next = 0;
-  n.prev = s.last;
+  Element &e = m_elements[element];
+  e.next = 0;
+  e.prev = s.last;
   if (s.last)
-    m_nodes[s.last].next = node;
+    m_elements[s.last].next = element;
   else
-    s.first = node;
-  s.last = node;
+    s.first = element;
+  s.last = element;
   ++s.count;
 }
 
 void RKMPolyIntegerSetPartition::Clear(int subset)
 {
   SubSet &s = m_subsets[subset];
-  for (int node = s.first; node;)
+  for (int element = s.first; element;)
   {
-    Node &n = m_nodes[node];
-    Element &e = m_elements[n.element];
-    if (e.subset == subset)
-      e = Element{0, 0};
-    const int next = n.next;
-    n.next = m_freeNode;
-    m_freeNode = node;
-    node = next;
+    Element &e = m_elements[element];
+    element = e.next;
+    e = Element{0, 0, 0};
   }
   s.first = s.last = s.count = 0;
 }
@@ -144,26 +116,13 @@ HRESULT RKMPolyIntegerSetPartition::AddElementToSubSet(int element, int subset)
 {
   if (element < 1 || !IsDefined(subset))
     return E_FAIL;
-  if (!m_elements.GrowTo(element, Element{0, 0}))
+  if (!m_elements.GrowTo(element, Element{0, 0, 0}))
     return E_OUTOFMEMORY;
   Element &e = m_elements[element];
-  int node = e.node;
-  if (node)
-    Unlink(m_subsets[e.subset], node);
-  else if (m_freeNode)
-  {
-    node = m_freeNode;
-    m_freeNode = m_nodes[node].next;
-  }
-  else
-  {
-    if (!m_nodes.Append(Node{element, 0, 0}))
-      return E_OUTOFMEMORY;
-    node = m_nodes.Size();
-  }
-  m_nodes[node].element = element;
-  LinkLast(m_subsets[subset], node);
-  e = Element{subset, node};
+  if (e.subset)
+    Unlink(m_subsets[e.subset], element);
+  LinkLast(m_subsets[subset], element);
+  e.subset = subset;
   return S_OK;
 }
 
@@ -174,10 +133,8 @@ HRESULT RKMPolyIntegerSetPartition::RemoveElementFromSubSet(int element, int sub
   Element &e = m_elements[element];
   if (e.subset != subset)
     return S_FALSE;
-  Unlink(m_subsets[subset], e.node);
-  m_nodes[e.node].next = m_freeNode;
-  m_freeNode = e.node;
-  e = Element{0, 0};
+  Unlink(m_subsets[subset], element);
+  e = Element{0, 0, 0};
   return S_OK;
 }
 
@@ -185,14 +142,13 @@ HRESULT RKMPolyIntegerSetPartition::Empty()
 {
   m_elements.Clear();
   m_subsets.Clear();
-  m_nodes.Clear();
-  m_freeSubSet = m_nbSubSets = m_freeNode = 0;
+  m_freeSubSet = m_nbSubSets = 0;
   return S_OK;
 }
 
 HRESULT RKMPolyIntegerSetPartition::GetSubSetsIterator(RKMIPolyIntIterator *&iterator) const
 {
-  iterator = new (std::nothrow) SubSetsIterator(*this);
+  iterator = new (std::nothrow) RKMPolyIntSetSubSetsIterator<decltype(m_subsets)>(m_subsets);
   return iterator ? S_OK : E_OUTOFMEMORY;
 }
 

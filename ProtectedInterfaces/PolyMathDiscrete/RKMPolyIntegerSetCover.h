@@ -50,7 +50,6 @@ public:
   int GetNbElements() const { return m_elements.Size(); }
 
 private:
-  class SubSetsIterator;
   class ListIterator;
   struct SubSet
   {

@@ -5,8 +5,8 @@
 #include "RKMSegmentedArray.h"
 
 /// Disjoint numbered subsets of positive integers. Each subset keeps its elements in a linked list
-/// (insertion order); each element records its subset and its list node, so moving an element costs
-/// the same whatever the subsets' sizes.
+/// (insertion order) whose links live in the elements' own records, so moving an element costs the
+/// same whatever the subsets' sizes.
 ///
 /// Every member returns E_FAIL for an element below 1 (or, where it is read, past the largest
 /// element seen) and for a subset out of range or not defined, unless stated; E_OUTOFMEMORY, nothing
@@ -47,13 +47,14 @@ public:
   int GetNbElements() const { return m_elements.Size(); }
 
 private:
-  class SubSetsIterator;
   class ElementsIterator;
+  /// An element and its links in its subset's list (elements by number, 0 at the ends); subset 0
+  /// when in none.
   struct Element
   {
     int subset;
-    /// Its node in the subset's list, 0 when in none.
-    int node;
+    int next;
+    int prev;
   };
   struct SubSet
   {
@@ -63,25 +64,17 @@ private:
     int first;
     int last;
   };
-  struct Node
-  {
-    int element;
-    int next;
-    int prev;
-  };
 
   bool IsDefined(int subset) const
   {
     return subset >= 1 && subset <= m_subsets.Size() && m_subsets[subset].defined;
   }
-  void Unlink(SubSet &s, int node);
-  void LinkLast(SubSet &s, int node);
+  void Unlink(SubSet &s, int element);
+  void LinkLast(SubSet &s, int element);
   void Clear(int subset);
 
   RKMSegmentedArray<Element, 12> m_elements;
   RKMSegmentedArray<SubSet, 8> m_subsets;
   int m_freeSubSet = 0;
   int m_nbSubSets = 0;
-  RKMSegmentedArray<Node, 12> m_nodes;
-  int m_freeNode = 0;
 };
