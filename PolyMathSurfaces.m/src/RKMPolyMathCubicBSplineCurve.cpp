@@ -19,6 +19,21 @@ constexpr long kMaxPoints = std::numeric_limits<int>::max() / 16;
 
 void WriteNaN(double *d) { d[0] = d[1] = d[2] = kNaN; }
 
+// The coefficients c0 … c3 of each coordinate's cubic on one span of the curve's table.
+class SpanCubics
+{
+public:
+  SpanCubics(const double *table, int pointCount, long span)
+      : m_first(table + 4 * span), m_stride(static_cast<size_t>(4 * (pointCount - 3)))
+  {
+  }
+  const double *operator[](int coordinate) const { return m_first + static_cast<size_t>(coordinate) * m_stride; }
+
+private:
+  const double *m_first;
+  size_t m_stride;
+};
+
 // Index of element (i, j), j ≤ i ≤ j + 3, in the packed lower band of 4 diagonals.
 inline size_t BandIndex(long i, long j)
 {
@@ -237,11 +252,9 @@ void RKMPolyMathCubicBSplineCurve::Evaluate(double t, RKMMathPoint &point) const
     return;
   }
   double s, inverseLength;
-  const long m = Locate(t, s, inverseLength);
-  const size_t stride = static_cast<size_t>(4 * (m_pointCount - 3));
-  const double *c = m_table + 4 * m;
-  for (int i = 0; i < 3; ++i, c += stride)
-    point[i] = ((c[3] * s + c[2]) * s + c[1]) * s + c[0];
+  const SpanCubics c(m_table, m_pointCount, Locate(t, s, inverseLength));
+  for (int i = 0; i < 3; ++i)
+    point[i] = ((c[i][3] * s + c[i][2]) * s + c[i][1]) * s + c[i][0];
 }
 
 void RKMPolyMathCubicBSplineCurve::EvaluateDerivative(double t, double *d) const
@@ -249,11 +262,9 @@ void RKMPolyMathCubicBSplineCurve::EvaluateDerivative(double t, double *d) const
   if (!m_table || !std::isfinite(t))
     return WriteNaN(d);
   double s, inverseLength;
-  const long m = Locate(t, s, inverseLength);
-  const size_t stride = static_cast<size_t>(4 * (m_pointCount - 3));
-  const double *c = m_table + 4 * m;
-  for (int i = 0; i < 3; ++i, c += stride)
-    d[i] = ((3.0 * c[3] * s + 2.0 * c[2]) * s + c[1]) * inverseLength;
+  const SpanCubics c(m_table, m_pointCount, Locate(t, s, inverseLength));
+  for (int i = 0; i < 3; ++i)
+    d[i] = ((3.0 * c[i][3] * s + 2.0 * c[i][2]) * s + c[i][1]) * inverseLength;
 }
 
 void RKMPolyMathCubicBSplineCurve::EvalFirstDeriv(double t, RKMMathPoint &point, double *d) const
@@ -264,13 +275,11 @@ void RKMPolyMathCubicBSplineCurve::EvalFirstDeriv(double t, RKMMathPoint &point,
     return WriteNaN(d);
   }
   double s, inverseLength;
-  const long m = Locate(t, s, inverseLength);
-  const size_t stride = static_cast<size_t>(4 * (m_pointCount - 3));
-  const double *c = m_table + 4 * m;
-  for (int i = 0; i < 3; ++i, c += stride)
+  const SpanCubics c(m_table, m_pointCount, Locate(t, s, inverseLength));
+  for (int i = 0; i < 3; ++i)
   {
-    point[i] = ((c[3] * s + c[2]) * s + c[1]) * s + c[0];
-    d[i] = ((3.0 * c[3] * s + 2.0 * c[2]) * s + c[1]) * inverseLength;
+    point[i] = ((c[i][3] * s + c[i][2]) * s + c[i][1]) * s + c[i][0];
+    d[i] = ((3.0 * c[i][3] * s + 2.0 * c[i][2]) * s + c[i][1]) * inverseLength;
   }
 }
 
@@ -279,11 +288,9 @@ void RKMPolyMathCubicBSplineCurve::EvaluateSecondDerivative(double t, double *d)
   if (!m_table || !std::isfinite(t))
     return WriteNaN(d);
   double s, inverseLength;
-  const long m = Locate(t, s, inverseLength);
-  const size_t stride = static_cast<size_t>(4 * (m_pointCount - 3));
-  const double *c = m_table + 4 * m;
-  for (int i = 0; i < 3; ++i, c += stride)
-    d[i] = (2.0 * c[2] + 6.0 * c[3] * s) * inverseLength * inverseLength;
+  const SpanCubics c(m_table, m_pointCount, Locate(t, s, inverseLength));
+  for (int i = 0; i < 3; ++i)
+    d[i] = (2.0 * c[i][2] + 6.0 * c[i][3] * s) * inverseLength * inverseLength;
 }
 
 double RKMPolyMathCubicBSplineCurve::GetMaxSecondDerivative() const

@@ -44,6 +44,7 @@
 #include "RKMPolyTriangleSegmentIntersector.h"
 #include "RKMPolyBoxf.h"
 #include "RKMMathPoint2D.h"
+#include "RKMNodePairWalk.h"
 #include "RKMRef.h"
 #include "RKMTolerance.h"
 
@@ -562,25 +563,9 @@ bool TestTriangles(const Scene &scene, const std::vector<PlacedMesh> &meshes, in
   return true;
 }
 
-// A walk whose leaves may run out of memory. No exception may cross the library's descent, so the first
-// failure is kept and makes Filter prune whatever is left; Filter runs for every pair anyway, where an
-// IsStopped of our own was measured to slow the walk down.
-class WalkThatMayFail : public RKMBVHDescentOperator
-{
-public:
-  bool failed = false;
-
-protected:
-  HRESULT Fail()
-  {
-    failed = true;
-    return E_OUTOFMEMORY;
-  }
-};
-
 // Pairs of objects whose placed volumes meet, or come within `reach` (scene units), from the overall
 // tree walked against itself.
-class ObjectPairWalk : public WalkThatMayFail
+class ObjectPairWalk : public NodePairWalk
 {
 public:
   explicit ObjectPairWalk(double reach = 0.0) : m_tolerance(reach + kFilterSlack) {}
@@ -611,8 +596,6 @@ protected:
 private:
   double m_tolerance;
 };
-
-using NodePair = std::pair<RKMBVHNodeConst *, RKMBVHNodeConst *>;
 
 // BuildTree's leaves hold AABBs, and the builder gives each parent a clone of a child's volume: every
 // node of a mesh tree holds an AABB.
@@ -646,7 +629,7 @@ double FrameSlack(const double *offset, const RKMBVHNodeConst &rootA, const RKMB
 // order, are handed out one at a time. Each tree lies in a frame centred on its mesh and moved by a
 // translation alone (see BuildTree), so the second tree's boxes reach the first one's frame by one
 // offset.
-class SharedPairWalk : public WalkThatMayFail
+class SharedPairWalk : public NodePairWalk
 {
 public:
   SharedPairWalk(const RKMMathPoint &centreA, const RKMMathPoint &centreB, const RKMBVHNodeConst &rootA,
@@ -656,26 +639,7 @@ public:
   {
   }
 
-  void Walk(const NodePair &pair) { Descend(*pair.first, *pair.second); }
   const double *Offset() const { return m_offset; }
-  bool Keeps(const NodePair &pair) { return Filter(*pair.first, *pair.second); }
-  // The pairs of children the walk goes on to from a pair that passed the filter and is not two
-  // leaves, those the filter keeps, in the walk's order. May throw std::bad_alloc.
-  void Open(const NodePair &pair, std::vector<NodePair> &into)
-  {
-    RKMBVHNodeConst &a = *pair.first, &b = *pair.second;
-    const bool leafA = a.GetNbChildren() == 0, leafB = b.GetNbChildren() == 0;
-    const int choice = leafA || leafB ? ChooseBoth : Choose(a, b);
-    const bool openA = !leafA && choice != ChooseSecond, openB = !leafB && choice != ChooseFirst;
-    const RKMListPtrRKMBVHNodeConst &ca = a.GetChildren(), &cb = b.GetChildren();
-    for (int i = 1; i <= (openA ? ca.Size() : 1); ++i)
-      for (int j = 1; j <= (openB ? cb.Size() : 1); ++j)
-      {
-        RKMBVHNodeConst *x = openA ? ca[i] : &a, *y = openB ? cb[j] : &b;
-        if (x && y && Filter(*x, *y))
-          into.push_back({x, y});
-      }
-  }
 
 protected:
   // The larger box opens: pairs of a large box and a small one are settled a level sooner.
@@ -993,33 +957,6 @@ RKMRef<RKMBVHTree> BuildTree(const Mesh &mesh, const std::vector<RKMMathPoint> &
 // their unequal costs, few enough that opening the top levels costs nothing.
 constexpr size_t kPairsPerThread = 16;
 
-// The pairs a walk goes on to from the roots, opened level by level until there are `enough`: each
-// pair is replaced in place by its children pairs, which keeps the walk's order (walking them one
-// after the other is walking the roots). May throw std::bad_alloc.
-std::vector<NodePair> OpenRoots(SharedPairWalk &top, RKMBVHNodeConst *rootA, RKMBVHNodeConst *rootB, size_t enough)
-{
-  std::vector<NodePair> frontier, opened;
-  if (top.Keeps({rootA, rootB}))
-    frontier.push_back({rootA, rootB});
-  for (bool more = true; more && frontier.size() < enough;)
-  {
-    more = false;
-    opened.clear();
-    for (const NodePair &pair : frontier)
-      if (pair.first->GetNbChildren() == 0 && pair.second->GetNbChildren() == 0)
-        opened.push_back(pair);
-      else
-      {
-        top.Open(pair, opened);
-        more = true;
-      }
-    frontier.swap(opened);
-  }
-  if (top.failed)
-    throw std::bad_alloc();
-  return frontier;
-}
-
 // Walks `count` pieces on up to `threads` threads (one when there are fewer than `enough`), each
 // thread with its own walk from `make()`; `run(walk, i)` walks piece i, the pieces being taken in
 // increasing order, and `done(walk)` gets each walk after its last piece, on its own thread. Throws
@@ -1088,7 +1025,7 @@ void WalkObjectPair(const Scene &scene, const std::vector<PlacedMesh> &meshes, i
   std::vector<NodePair> frontier;
   {
     TrianglePairWalk top = make();
-    frontier = OpenRoots(top, rootA, rootB, enough);
+    frontier = top.OpenRoots(rootA, rootB, enough);
   }
   std::vector<ObjectPairReport> pieces(frontier.size());
   std::atomic<long> count{0};
@@ -1386,22 +1323,12 @@ private:
   // The child pairs of w within reach, into m_open; the larger box opens, as in the walk's Choose.
   void Open(const Waiting &w)
   {
-    RKMBVHNodeConst &a = *w.a, &b = *w.b;
-    const bool leafA = a.GetNbChildren() == 0, leafB = b.GetNbChildren() == 0;
-    const int choice = leafA || leafB ? ChooseBoth : Choose(a, b);
-    const bool openA = !leafA && choice != ChooseSecond, openB = !leafB && choice != ChooseFirst;
-    const RKMListPtrRKMBVHNodeConst &ca = a.GetChildren(), &cb = b.GetChildren();
     const double reach = Reach();
-    for (int i = 1; i <= (openA ? ca.Size() : 1); ++i)
-      for (int j = 1; j <= (openB ? cb.Size() : 1); ++j)
-      {
-        RKMBVHNodeConst *x = openA ? ca[i] : &a, *y = openB ? cb[j] : &b;
-        if (!x || !y)
-          continue;
-        const double gap = NodeSquareGap(*x, *y, reach);
-        if (gap <= reach)
-          m_open.push_back({x, y, gap, SquareCentreDistance(BoxOf(*x), BoxOf(*y))});
-      }
+    EachChildPair(*w.a, *w.b, [&](RKMBVHNodeConst *x, RKMBVHNodeConst *y) {
+      const double gap = NodeSquareGap(*x, *y, reach);
+      if (gap <= reach)
+        m_open.push_back({x, y, gap, SquareCentreDistance(BoxOf(*x), BoxOf(*y))});
+    });
   }
 
   double LowerBound(RKMBVHNodeConst &a, RKMBVHNodeConst &b) { return NodeSquareGap(a, b, Reach()); }
@@ -1457,7 +1384,7 @@ void WalkWithin(const Scene &scene, const std::vector<PlacedMesh> &meshes, int a
   std::vector<NodePair> frontier;
   {
     WithinWalk top = make();
-    frontier = OpenRoots(top, rootA, rootB, enough);
+    frontier = top.OpenRoots(rootA, rootB, enough);
   }
   const size_t n = frontier.size();
   std::vector<WithinPiece> pieces(n);
@@ -1522,7 +1449,7 @@ void WalkMinimum(const Scene &scene, const std::vector<PlacedMesh> &meshes, int 
   std::vector<NodePair> frontier;
   {
     MinimumWalk top = make();
-    frontier = OpenRoots(top, rootA, rootB, enough);
+    frontier = top.OpenRoots(rootA, rootB, enough);
     std::vector<std::pair<double, size_t>> order;
     for (size_t i = 0; i < frontier.size(); ++i)
       order.push_back({SquareGap(BoxOf(*frontier[i].first), BoxOf(*frontier[i].second), top.Offset(), 0.0), i});

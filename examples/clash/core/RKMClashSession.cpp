@@ -15,11 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "RKMBVHDescentOperator.h"
 #include "RKMBVHNodeConst.h"
-#include "RKMListPtrRKMBVHNodeConst.h"
 #include "RKMMath3x3Matrix.h"
 #include "RKMMathPoint.h"
+#include "RKMNodePairWalk.h"
 #include "RKMPolyAABB.h"
 #include "RKMPolyBVBVOperations.h"
 #include "RKMPolyBoxf.h"
@@ -252,8 +251,6 @@ struct PairQuery
   }
 };
 
-using NodePair = std::pair<RKMBVHNodeConst *, RKMBVHNodeConst *>;
-
 // BuildHierarchy's nodes all hold an AABB.
 const RKMPolyBoxf &BoxOf(const RKMBVHNodeConst &node)
 {
@@ -272,7 +269,7 @@ float Size(const RKMBVHNodeConst &node)
 // hardly more: on the motorBike against its copy turned by (2, 3, 1.5) or by (30, 40, 45) degrees,
 // adding it after this one, on every pair or on pairs of leaves only, made the clash walk 1.7 to 2
 // times slower.
-class KeptWalk : public RKMBVHDescentOperator
+class KeptWalk : public NodePairWalk
 {
 public:
   KeptWalk(const PairQuery &query, double reach) : query(query), leaves(query.exact), m_tolerance(reach + query.slack)
@@ -285,25 +282,6 @@ public:
     m_translation[0] = t.x;
     m_translation[1] = t.y;
     m_translation[2] = t.z;
-  }
-  bool failed = false;
-  void Walk(const NodePair &pair) { Descend(*pair.first, *pair.second); }
-  bool Keeps(const NodePair &pair) { return Filter(*pair.first, *pair.second); }
-  // The child pairs a kept pair that is not two leaves opens into, those kept.
-  void Open(const NodePair &pair, std::vector<NodePair> &into)
-  {
-    RKMBVHNodeConst &a = *pair.first, &b = *pair.second;
-    const bool leafA = a.GetNbChildren() == 0, leafB = b.GetNbChildren() == 0;
-    const int choice = leafA || leafB ? ChooseBoth : Choose(a, b);
-    const bool openA = !leafA && choice != ChooseSecond, openB = !leafB && choice != ChooseFirst;
-    const RKMListPtrRKMBVHNodeConst &ca = a.GetChildren(), &cb = b.GetChildren();
-    for (int i = 1; i <= (openA ? ca.Size() : 1); ++i)
-      for (int j = 1; j <= (openB ? cb.Size() : 1); ++j)
-      {
-        RKMBVHNodeConst *x = openA ? ca[i] : &a, *y = openB ? cb[j] : &b;
-        if (x && y && Filter(*x, *y))
-          into.push_back({x, y});
-      }
   }
 
 protected:
@@ -367,27 +345,12 @@ template <class Walk, class Make> std::vector<Walk> WalkShared(const PairQuery &
 {
   std::vector<Walk> walks;
   walks.push_back(make());
-  std::vector<NodePair> frontier, opened;
-  if (!query.rootA || !query.rootB || !walks[0].Keeps({query.rootA, query.rootB}))
+  if (!query.rootA || !query.rootB)
     return walks;
   const size_t count = threads > 0 ? static_cast<size_t>(threads)
                                    : std::max<size_t>(1, std::thread::hardware_concurrency());
   const size_t enough = count > 1 ? kPairsPerThread * count : 1;
-  frontier.push_back({query.rootA, query.rootB});
-  for (bool more = true; more && frontier.size() < enough;)
-  {
-    more = false;
-    opened.clear();
-    for (const NodePair &pair : frontier)
-      if (pair.first->GetNbChildren() == 0 && pair.second->GetNbChildren() == 0)
-        opened.push_back(pair);
-      else
-      {
-        walks[0].Open(pair, opened);
-        more = true;
-      }
-    frontier.swap(opened);
-  }
+  const std::vector<NodePair> frontier = walks[0].OpenRoots(query.rootA, query.rootB, enough);
   const size_t workers = frontier.size() >= enough ? count : 1;
   while (walks.size() < workers)
     walks.push_back(make());
@@ -447,8 +410,7 @@ protected:
     catch (const std::bad_alloc &)
     {
     }
-    failed = true;
-    return E_OUTOFMEMORY;
+    return Fail();
   }
 };
 
@@ -540,8 +502,7 @@ protected:
     }
     catch (const std::bad_alloc &)
     {
-      failed = true;
-      return E_OUTOFMEMORY;
+      return Fail();
     }
     return S_OK;
   }
@@ -578,29 +539,19 @@ public:
       m_heap.pop_back();
       if (w.bound > Reach())
         break;
-      RKMBVHNodeConst &a = *w.a, &b = *w.b;
-      const bool leafA = a.GetNbChildren() == 0, leafB = b.GetNbChildren() == 0;
-      if (leafA && leafB)
+      if (w.a->GetNbChildren() == 0 && w.b->GetNbChildren() == 0)
       {
-        Leaves(a, b);
+        Leaves(*w.a, *w.b);
         continue;
       }
-      const int choice = leafA || leafB ? ChooseBoth : Choose(a, b);
-      const bool openA = !leafA && choice != ChooseSecond, openB = !leafB && choice != ChooseFirst;
-      const RKMListPtrRKMBVHNodeConst &ca = a.GetChildren(), &cb = b.GetChildren();
-      for (int i = 1; i <= (openA ? ca.Size() : 1); ++i)
-        for (int j = 1; j <= (openB ? cb.Size() : 1); ++j)
+      EachChildPair(*w.a, *w.b, [&](RKMBVHNodeConst *x, RKMBVHNodeConst *y) {
+        const double bound = LowerBound(*x, *y);
+        if (bound <= Reach())
         {
-          RKMBVHNodeConst *x = openA ? ca[i] : &a, *y = openB ? cb[j] : &b;
-          if (!x || !y)
-            continue;
-          const double bound = LowerBound(*x, *y);
-          if (bound <= Reach())
-          {
-            m_heap.push_back({bound, x, y});
-            std::push_heap(m_heap.begin(), m_heap.end(), Farther);
-          }
+          m_heap.push_back({bound, x, y});
+          std::push_heap(m_heap.begin(), m_heap.end(), Farther);
         }
+      });
     }
   }
 
@@ -665,6 +616,18 @@ template <class Run> bool Guarded(std::string &error, const char *doing, const R
     return Refuse(error, std::string("out of memory while ") + doing);
   }
 }
+
+// Makes the query of a placed by placementA and b by placementB, and answers it by answer(query).
+template <class Answer>
+bool Ask(const KeptMesh &a, const RKMMathTransformation &placementA, const KeptMesh &b,
+         const RKMMathTransformation &placementB, bool gridded, std::string &error, const char *doing,
+         const Answer &answer) noexcept
+{
+  return Guarded(error, doing, [&] {
+    PairQuery query;
+    return query.Make(a, placementA, b, placementB, gridded, error) && answer(query);
+  });
+}
 } // namespace
 
 long KeptMesh::HierarchiesBuilt() { return g_hierarchiesBuilt.load(); }
@@ -699,10 +662,7 @@ bool KeptClash(const KeptMesh &a, const RKMMathTransformation &placementA, const
                const RKMMathTransformation &placementB, bool gridded, int threads, ObjectPairReport &out,
                std::string &error)
 {
-  return Guarded(error, "walking the hierarchies", [&] {
-    PairQuery query;
-    if (!query.Make(a, placementA, b, placementB, gridded, error))
-      return false;
+  return Ask(a, placementA, b, placementB, gridded, error, "walking the hierarchies", [&](const auto &query) {
     ObjectPairReport found;
     found.object[0] = 0;
     found.object[1] = 1;
@@ -720,10 +680,7 @@ bool KeptWithin(const KeptMesh &a, const RKMMathTransformation &placementA, cons
     return Refuse(error, "the clearance must be a finite distance, not negative");
   if (maxPairs < 0)
     return Refuse(error, "the number of triangle pairs kept cannot be negative");
-  return Guarded(error, "measuring the clearance", [&] {
-    PairQuery query;
-    if (!query.Make(a, placementA, b, placementB, gridded, error))
-      return false;
+  return Ask(a, placementA, b, placementB, gridded, error, "measuring the clearance", [&](const auto &query) {
     const double reach = std::min(std::ldexp(distance, -query.exact.Exponent()), ExactScene::FarReach());
     const auto cap = static_cast<size_t>(maxPairs);
     std::vector<WithinWalk> walks =
@@ -757,10 +714,7 @@ bool KeptMinimum(const KeptMesh &a, const RKMMathTransformation &placementA, con
                  const RKMMathTransformation &placementB, bool gridded, int threads, MeshMinimum &out,
                  std::string &error)
 {
-  return Guarded(error, "measuring the minimum distance", [&] {
-    PairQuery query;
-    if (!query.Make(a, placementA, b, placementB, gridded, error))
-      return false;
+  return Ask(a, placementA, b, placementB, gridded, error, "measuring the minimum distance", [&](const auto &query) {
     ObjectPairReport contacts;
     ClashOf(query, threads, contacts);
     MeshMinimum found;
