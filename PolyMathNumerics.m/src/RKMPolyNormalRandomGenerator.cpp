@@ -1,8 +1,10 @@
 #include "RKMPolyNormalRandomGenerator.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "RKMMathConstants.h"
+#include "RKMPolyLCGRandomGenerator.h"
 #include "RKMPolyUniformRandomGenerator.h"
 
 RKMPolyNormalRandomGenerator::RKMPolyNormalRandomGenerator(double mu, double sigma,
@@ -24,9 +26,31 @@ bool RKMPolyNormalRandomGenerator::Stuck(int round) const
   return round > kMaxRounds || (round == 2 && m_uniform->Randmax() == 0);
 }
 
+// Same stream as through the facade; Rand only ever skips two doubles.
+struct RKMPolyNormalRandomGenerator::LCGDraws
+{
+  RKMPolyLCGRandomGenerator &g;
+  double DoubleRand() { return g.NextDouble(); }
+  void SkipDoubles(unsigned int) { g.SkipTwoDoubles(); }
+};
+
 double RKMPolyNormalRandomGenerator::Rand()
 {
-  RKMPolyUniformRandomGenerator &u = *m_uniform;
+  // The source may change between calls (the caller owns the facade and may Reset it to another type),
+  // so its type is checked on every call. The type_info objects are compared by address: equal ones
+  // mean the final class exactly, and a false mismatch only takes the generic path.
+  RKMPolyUniformRandomGenerator &source = m_uniform->Source();
+  if (&typeid(source) == &typeid(RKMPolyLCGRandomGenerator))
+  {
+    LCGDraws u{static_cast<RKMPolyLCGRandomGenerator &>(source)};
+    return Draw(u);
+  }
+  return Draw(*m_uniform);
+}
+
+template <class Draws>
+double RKMPolyNormalRandomGenerator::Draw(Draws &u)
+{
   u.SkipDoubles(2);
   if (m_hasCached)
   {
@@ -64,10 +88,14 @@ double RKMPolyNormalRandomGenerator::Rand()
         return m_mu;
       u1 = u.DoubleRand();
     } while (u1 == 0.0);
-    const double r = std::sqrt(-2.0 * std::log(u1));
+    // The square root is taken after the sine and cosine (one call), so that its latency overlaps them
+    // instead of holding back the spill before the call.
+    const double r2 = -2.0 * std::log(u1);
     const double theta = u.DoubleRand() * RKM2PI;
-    z0 = r * std::cos(theta);
-    z1 = r * std::sin(theta);
+    const double c = std::cos(theta), s = std::sin(theta);
+    const double r = std::sqrt(r2);
+    z0 = r * c;
+    z1 = r * s;
     break;
   }
   case TypeRatioOfUniforms:

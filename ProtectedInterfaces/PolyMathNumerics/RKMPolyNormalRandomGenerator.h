@@ -30,6 +30,13 @@ public:
   Type GetType() const { return m_method; }
 
 private:
+  /// The linear congruential source stepped inline.
+  struct LCGDraws;
+
+  /// One value by the method from the uniform doubles of u (the generic facade or a concrete source).
+  /// Hidden: called within the library only, directly rather than through the symbol table.
+  template <class Draws>
+  __attribute__((visibility("hidden"))) double Draw(Draws &u);
   /// Whether a rejection loop about to start the given round (from 2) should give up.
   bool Stuck(int round) const;
 

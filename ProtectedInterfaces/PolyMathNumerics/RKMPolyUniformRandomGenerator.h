@@ -66,7 +66,12 @@ protected:
   void SetSeed(unsigned int seed) { m_seed = seed; }
 
 private:
+  // The normal generator looks up the concrete source once a call to step it without virtual calls.
+  friend class RKMPolyNormalRandomGenerator;
+
   static RKMPolyUniformRandomGenerator *CreateSource(unsigned int seed, Type type);
+  /// The object that makes the doubles: the source this generator forwards to, or itself.
+  RKMPolyUniformRandomGenerator &Source() { return m_source ? *m_source : *this; }
 
   RKMPolyUniformRandomGenerator *m_source = nullptr;
   unsigned int m_seed = 0;
